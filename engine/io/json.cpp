@@ -1,0 +1,196 @@
+#include "engine/io/json.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "engine/io/files.h"
+
+namespace engine {
+
+namespace {
+
+const Json& empty_array() {
+  static const Json a = Json::array();
+  return a;
+}
+
+const Json& empty_object() {
+  static const Json o = Json::object();
+  return o;
+}
+
+const Json& null_json() {
+  static const Json n;
+  return n;
+}
+
+// The deepest nesting of arrays and objects, stopping once past `limit`.
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<double> finite_number(const Json& v) {
+  if (!v.is_number()) return std::nullopt;
+  double d = v.get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+Result<Json> parse_json(std::string_view text, int max_depth) {
+  if (!nesting_within(text, max_depth))
+    return Result<Json>::failure(IoError::ParseFailed, "nested deeper than " + std::to_string(max_depth) + " levels");
+  try {
+    return Result<Json>::success(Json::parse(text.begin(), text.end()));
+  } catch (const std::exception& e) {
+    return Result<Json>::failure(IoError::ParseFailed, e.what());
+  }
+}
+
+std::string write_json(const Json& value, bool pretty) {
+  try {
+    return value.dump(pretty ? 2 : -1, ' ', false, Json::error_handler_t::replace);
+  } catch (const std::exception&) {
+    return "null";
+  }
+}
+
+Result<Json> load_json_file(std::string_view path, int max_depth, std::size_t max_bytes) {
+  auto text = read_file(path, max_bytes);
+  if (!text) return Result<Json>::failure(std::move(text.status));
+  return parse_json(*text, max_depth);
+}
+
+Status save_json_file(std::string_view path, const Json& value, bool pretty) {
+  return write_file_atomic(path, write_json(value, pretty));
+}
+
+// Single values -------------------------------------------------------------------------
+
+bool as_bool(const Json& v, bool def) { return v.is_boolean() ? v.get<bool>() : def; }
+
+bool as_bool_lenient(const Json& v, bool def) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (auto d = finite_number(v)) return *d != 0.0;
+  return def;
+}
+
+double as_real(const Json& v, double def, double lo, double hi) {
+  auto d = finite_number(v);
+  if (!d) return def;
+  return std::clamp(*d, lo, hi);
+}
+
+std::int64_t as_int64(const Json& v, std::int64_t def, std::int64_t lo, std::int64_t hi) {
+  if (lo > hi) return def;
+  // Whole numbers stored as integers are read exactly.
+  if (v.is_number_unsigned()) {
+    std::uint64_t u = v.get<std::uint64_t>();
+    if (hi < 0 || u > static_cast<std::uint64_t>(hi)) return hi;
+    return std::max(static_cast<std::int64_t>(u), lo);
+  }
+  if (v.is_number_integer()) return std::clamp(v.get<std::int64_t>(), lo, hi);
+  auto d = finite_number(v);
+  if (!d) return def;
+  // Compare as reals first: only a value strictly inside the range is converted.
+  double t = std::trunc(*d);
+  if (t <= static_cast<double>(lo)) return lo;
+  if (t >= static_cast<double>(hi)) return hi;
+  return std::clamp(static_cast<std::int64_t>(t), lo, hi);
+}
+
+int as_int(const Json& v, int def, int lo, int hi) {
+  return static_cast<int>(as_int64(v, def, lo, hi));
+}
+
+std::string as_string(const Json& v, const std::string& def, std::size_t max_len) {
+  if (!v.is_string()) return def;
+  const auto& s = v.get_ref<const std::string&>();
+  return s.size() <= max_len ? s : def;
+}
+
+glm::vec3 as_vec3(const Json& v, const glm::vec3& def) {
+  if (!v.is_array() || v.size() != 3) return def;
+  glm::vec3 out;
+  for (int i = 0; i < 3; ++i) {
+    auto d = finite_number(v[static_cast<std::size_t>(i)]);
+    if (!d) return def;
+    out[i] = static_cast<float>(std::clamp(*d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+  }
+  return out;
+}
+
+Json vec3_to_json(const glm::vec3& v) { return Json::array({v.x, v.y, v.z}); }
+
+JsonArrayView::JsonArrayView() : array_(&empty_array()) {}
+
+JsonArrayView as_array(const Json& v, std::size_t max_len) {
+  if (!v.is_array()) return {};
+  return {&v, std::min(v.size(), max_len)};
+}
+
+const Json& as_object(const Json& v) { return v.is_object() ? v : empty_object(); }
+
+// Keyed readers -------------------------------------------------------------------------
+
+const Json* find_key(const Json& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+bool has_key(const Json& obj, std::string_view key) { return find_key(obj, key) != nullptr; }
+
+namespace {
+const Json& at_key(const Json& obj, std::string_view key) {
+  const Json* v = find_key(obj, key);
+  return v ? *v : null_json();
+}
+}  // namespace
+
+bool read_bool(const Json& obj, std::string_view key, bool def) { return as_bool(at_key(obj, key), def); }
+bool read_bool_lenient(const Json& obj, std::string_view key, bool def) {
+  return as_bool_lenient(at_key(obj, key), def);
+}
+double read_real(const Json& obj, std::string_view key, double def, double lo, double hi) {
+  return as_real(at_key(obj, key), def, lo, hi);
+}
+std::int64_t read_int64(const Json& obj, std::string_view key, std::int64_t def, std::int64_t lo, std::int64_t hi) {
+  return as_int64(at_key(obj, key), def, lo, hi);
+}
+int read_int(const Json& obj, std::string_view key, int def, int lo, int hi) {
+  return as_int(at_key(obj, key), def, lo, hi);
+}
+std::string read_string(const Json& obj, std::string_view key, const std::string& def, std::size_t max_len) {
+  return as_string(at_key(obj, key), def, max_len);
+}
+glm::vec3 read_vec3(const Json& obj, std::string_view key, const glm::vec3& def) {
+  return as_vec3(at_key(obj, key), def);
+}
+JsonArrayView read_array(const Json& obj, std::string_view key, std::size_t max_len) {
+  return as_array(at_key(obj, key), max_len);
+}
+const Json& read_object(const Json& obj, std::string_view key) { return as_object(at_key(obj, key)); }
+
+}  // namespace engine

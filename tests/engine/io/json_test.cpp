@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/io/files.h"
+#include "engine/io/json.h"
+#include "tests/support/test_support.h"
+
+using namespace engine;
+
+namespace {
+Json doc(const char* text) {
+  auto r = parse_json(text);
+  EXPECT_TRUE(r) << text << ": " << r.status.message;
+  return r ? *r : Json();
+}
+}  // namespace
+
+TEST(JsonParse, MalformedAndHostileTextIsRefused) {
+  const char* bad[] = {
+      "",          "{",         "{\"a\":}",        "[1,2,]",    "{\"a\":1,}",  "NaN",         "[Infinity]",
+      "{'a':1}",   "tru",       "{\"a\":1} x",     "\"\\ud800", "1e400",       "[-1e999]",    "{\"a\" 1}",
+      "/* c */ 1", "\"a\x01\"", "\"\xff\xfe\"",
+  };
+  for (const char* t : bad) {
+    auto r = parse_json(t);
+    EXPECT_FALSE(r) << t;
+    EXPECT_EQ(r.status.code, IoError::ParseFailed) << t;
+    EXPECT_FALSE(r.status.message.empty()) << t;
+  }
+  // Nesting: 64 levels parse, 65 do not; brackets inside strings do not count.
+  auto nested = [](int n, char open, char close) { return std::string(n, open) + std::string(n, close); };
+  EXPECT_TRUE(parse_json(nested(64, '[', ']')));
+  EXPECT_FALSE(parse_json(nested(65, '[', ']')));
+  EXPECT_FALSE(parse_json(std::string(1000000, '[')));
+  std::string deep_objects;
+  for (int i = 0; i < 100; ++i) deep_objects += "{\"a\":";
+  deep_objects += "1" + std::string(100, '}');
+  EXPECT_FALSE(parse_json(deep_objects));
+  EXPECT_TRUE(parse_json("[\"" + std::string(500, '[') + "\\\"[[\"]"));
+  EXPECT_TRUE(parse_json(nested(10, '[', ']'), 10));
+  EXPECT_FALSE(parse_json(nested(11, '[', ']'), 10));
+}
+
+TEST(JsonParse, WriteRoundTripKeepsOrderAndTypes) {
+  Json j = doc(R"({"version":1,"b":[1.5,true,null,"x"],"a":{"z":-3}})");
+  EXPECT_EQ(write_json(j), R"({"version":1,"b":[1.5,true,null,"x"],"a":{"z":-3}})");
+  std::string pretty = write_json(j, true);
+  EXPECT_NE(pretty.find("\n  \"b\": [\n"), std::string::npos);
+  EXPECT_EQ(*parse_json(pretty), j);
+  // Non-finite numbers and broken UTF-8 never make the writer throw.
+  Json odd = {{"inf", std::numeric_limits<double>::infinity()}, {"s", std::string("ok\xff")}};
+  std::string text = write_json(odd);
+  EXPECT_EQ(text, "{\"inf\":null,\"s\":\"ok\xEF\xBF\xBD\"}");
+  EXPECT_TRUE(parse_json(text));
+}
+
+TEST(JsonParse, FileHelpers) {
+  testing_support::TempDir dir;
+  auto path = (dir.path() / "doc.json").string();
+  ASSERT_TRUE(save_json_file(path, Json{{"k", 2}}));
+  auto back = load_json_file(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(read_int(*back, "k", 0), 2);
+  EXPECT_EQ(load_json_file((dir.path() / "none.json").string()).status.code, IoError::NotFound);
+  EXPECT_EQ(load_json_file(path, kJsonMaxDepth, 3).status.code, IoError::TooLarge);
+}
+
+TEST(JsonRead, NumbersAreCheckedClampedThenConverted) {
+  Json j = doc(R"({
+    "one": 1, "one_real": 1.0, "frac": 2.9, "neg_frac": -2.9, "huge": 1e300, "neg_huge": -1e300,
+    "big_int": 9223372036854775807, "bigger": 18446744073709551615, "min_int": -9223372036854775808,
+    "beyond_i64": 1e19, "text": "5", "flag": true, "nul": null, "arr": [1], "obj": {"a": 1}
+  })");
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  const Case ints[] = {
+      {"one", 1},           {"one_real", 1},      {"frac", 2},    {"neg_frac", -2},   {"huge", 100},
+      {"neg_huge", -100},   {"big_int", 100},     {"bigger", 100}, {"min_int", -100}, {"beyond_i64", 100},
+      {"text", 7},          {"flag", 7},          {"nul", 7},     {"arr", 7},         {"obj", 7},
+      {"missing", 7},
+  };
+  for (const auto& c : ints) EXPECT_EQ(read_int(j, c.key, 7, -100, 100), c.expected) << c.key;
+
+  EXPECT_EQ(read_int(j, "huge", 0), std::numeric_limits<int>::max());
+  EXPECT_EQ(read_int(j, "neg_huge", 0), std::numeric_limits<int>::min());
+  EXPECT_EQ(read_int64(j, "big_int", 0), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(read_int64(j, "bigger", 0), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(read_int64(j, "beyond_i64", 0), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(read_int64(j, "min_int", 0), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(read_int64(j, "neg_huge", 0), std::numeric_limits<std::int64_t>::min());
+
+  EXPECT_DOUBLE_EQ(read_real(j, "frac", 0.0), 2.9);
+  EXPECT_DOUBLE_EQ(read_real(j, "one", 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(read_real(j, "huge", 0.0, 0.0, 100.0), 100.0);
+  EXPECT_DOUBLE_EQ(read_real(j, "neg_frac", 5.0, 0.0, 100.0), 0.0);
+  EXPECT_DOUBLE_EQ(read_real(j, "text", 5.0), 5.0);
+  EXPECT_DOUBLE_EQ(read_real(j, "flag", 5.0), 5.0);
+  EXPECT_DOUBLE_EQ(read_real(j, "missing", 5.0), 5.0);
+
+  // Values built in code can hold what a parser never yields.
+  Json odd = {{"nan", std::nan("")}, {"inf", std::numeric_limits<double>::infinity()}};
+  EXPECT_DOUBLE_EQ(read_real(odd, "nan", 3.0), 3.0);
+  EXPECT_DOUBLE_EQ(read_real(odd, "inf", 3.0, 0.0, 10.0), 3.0);
+  EXPECT_EQ(read_int(odd, "nan", 4), 4);
+  EXPECT_EQ(read_int(odd, "inf", 4), 4);
+  EXPECT_FALSE(read_bool_lenient(odd, "nan", false));
+}
+
+TEST(JsonRead, BoolsStringsVectorsAndContainers) {
+  Json j = doc(R"({
+    "t": true, "f": false, "zero": 0, "one": 1, "half": 0.5, "s": "Traveler", "e": "",
+    "pos": [5000, 300.5, -5000], "pos2": [1, 2], "pos4": [1, 2, 3, 4], "pos_bad": [1, "2", 3],
+    "list": [1, 2, 3, 4, 5], "rec": {"x": 1}, "not_list": {"0": 1}
+  })");
+  EXPECT_TRUE(read_bool(j, "t", false));
+  EXPECT_FALSE(read_bool(j, "f", true));
+  EXPECT_TRUE(read_bool(j, "one", true));
+  EXPECT_FALSE(read_bool(j, "one", false));  // strict: a number is the wrong type
+  EXPECT_FALSE(read_bool(j, "s", false));
+  EXPECT_FALSE(read_bool_lenient(j, "zero", true));
+  EXPECT_TRUE(read_bool_lenient(j, "one", false));
+  EXPECT_TRUE(read_bool_lenient(j, "half", false));
+  EXPECT_TRUE(read_bool_lenient(j, "f", true) == false);
+  EXPECT_TRUE(read_bool_lenient(j, "s", true));
+
+  EXPECT_EQ(read_string(j, "s", "d"), "Traveler");
+  EXPECT_EQ(read_string(j, "e", "d"), "");
+  EXPECT_EQ(read_string(j, "one", "d"), "d");
+  EXPECT_EQ(read_string(j, "s", "d", 8), "Traveler");
+  EXPECT_EQ(read_string(j, "s", "d", 7), "d");
+  Json huge = {{"s", std::string(10'000'000, 'a')}};
+  EXPECT_EQ(read_string(huge, "s", "d"), "d");
+  EXPECT_EQ(read_string(huge, "s", "d", 10'000'000).size(), 10'000'000u);
+
+  const glm::vec3 def(0, 2, 5);
+  EXPECT_EQ(read_vec3(j, "pos", def), glm::vec3(5000, 300.5f, -5000));
+  EXPECT_EQ(read_vec3(j, "pos2", def), def);
+  EXPECT_EQ(read_vec3(j, "pos4", def), def);
+  EXPECT_EQ(read_vec3(j, "pos_bad", def), def);
+  EXPECT_EQ(read_vec3(j, "rec", def), def);
+  Json far = doc("{\"p\":[1e300,-1e300,0]}");
+  EXPECT_EQ(read_vec3(far, "p", def), glm::vec3(FLT_MAX, -FLT_MAX, 0));
+  EXPECT_EQ(*parse_json(write_json(vec3_to_json({1.5f, -2, 3}))), Json::array({1.5, -2.0, 3.0}));
+
+  auto list = read_array(j, "list", 3);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_TRUE(list.truncated());
+  int sum = 0;
+  for (const Json& v : list) sum += as_int(v, 0);
+  EXPECT_EQ(sum, 6);
+  EXPECT_FALSE(read_array(j, "list").truncated());
+  EXPECT_TRUE(read_array(j, "not_list").empty());
+  EXPECT_TRUE(read_array(j, "missing").empty());
+  for (const Json& v : read_array(j, "missing")) ADD_FAILURE() << v;
+
+  EXPECT_EQ(read_int(read_object(j, "rec"), "x", 0), 1);
+  EXPECT_TRUE(read_object(j, "list").empty());
+  EXPECT_TRUE(read_object(j, "missing").is_object());
+  // Reading from a non-object is reading from nothing.
+  EXPECT_EQ(read_int(Json::array({1}), "0", 9), 9);
+  EXPECT_EQ(read_string(Json("str"), "s", "d"), "d");
+  EXPECT_FALSE(has_key(Json(), "x"));
+  EXPECT_TRUE(has_key(j, "t"));
+}
