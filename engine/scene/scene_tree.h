@@ -26,6 +26,14 @@
 
 namespace engine {
 
+// How the 2D canvas maps onto the window. Stretched: a fixed design canvas scaled
+// as one picture, its aspect kept by expanding along the window's longer side.
+// Otherwise the canvas follows the window's size.
+struct CanvasSettings {
+  bool stretch = false;
+  Vec2 base_size{1152.0f, 648.0f};
+};
+
 class SceneTree {
 public:
   using SceneFactory = std::function<std::unique_ptr<Node>()>;
@@ -40,6 +48,7 @@ public:
   Node* current_scene() const { return current_scene_; }
   World3D* root_world() const { return root_world_.get(); }
   Input& input() { return input_; }
+  CanvasSettings& canvas_settings() { return canvas_; }
 
   // Named scenes ("scenes/main", "scenes/player", ...). Shared by every tree.
   static void register_scene(const std::string& name, SceneFactory factory);
@@ -143,6 +152,7 @@ private:
   std::string pending_scene_;
   bool pending_change_ = false;
   Input input_;
+  CanvasSettings canvas_;
 
   bool paused_ = false;
   int ticks_per_second_ = 60;
