@@ -68,7 +68,10 @@ public:
     std::error_code ec;
     if (fs::is_directory(target_, ec)) return fail(IoError::IsDirectory, "cannot replace folder " + target_.string());
     if (take_fault(WriteStage::Open)) return fail(IoError::OpenFailed, describe("cannot create", tmp_, EIO));
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A stray temporary from an earlier run is replaced, never written through
+    // (it could be a link to some other file).
+    ::unlink(tmp_.c_str());
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) return fail(IoError::OpenFailed, describe("cannot create", tmp_, errno));
     created_ = true;
     return Status::success();

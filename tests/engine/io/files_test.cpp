@@ -183,6 +183,13 @@ TEST_F(FilesTest, TargetThatIsAFolderOrMissingParent) {
   ASSERT_TRUE(write_file_atomic("user://s.json", "fresh"));
   EXPECT_EQ(text(dir.path() / "user/s.json"), "fresh");
   EXPECT_FALSE(fs::exists(dir.path() / "user/s.json.tmp"));
+  // ... even when it is a link: the file it points at is not written through.
+  { std::ofstream(dir.path() / "other.txt") << "other"; }
+  fs::create_symlink(dir.path() / "other.txt", dir.path() / "user/s.json.tmp");
+  ASSERT_TRUE(write_file_atomic("user://s.json", "again"));
+  EXPECT_EQ(text(dir.path() / "other.txt"), "other");
+  EXPECT_EQ(text(dir.path() / "user/s.json"), "again");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "user/s.json"));
 }
 
 TEST(DataPath, RootsAndLookup) {
