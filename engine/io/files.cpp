@@ -51,7 +51,7 @@ std::string home_dir() {
 
 fs::path environment_user_dir() {
   if (auto v = os().get_env("VELLMORA_USER_DIR"); v && !v->empty()) return absolute_or_same(*v);
-  // The base directory specification asks to ignore relative values.
+  // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
   if (auto x = os().get_env("XDG_DATA_HOME"); x && !x->empty() && (*x)[0] == '/') return fs::path(*x) / "vellmora";
   return fs::path(home_dir()) / ".local" / "share" / "vellmora";
 }
