@@ -32,18 +32,26 @@ std::string describe(const char* what, const fs::path& p, int err) {
   return std::string(what) + " " + p.string() + ": " + std::strerror(err);
 }
 
+fs::path absolute_or_same(const fs::path& p) {
+  std::error_code ec;
+  fs::path a = fs::absolute(p, ec);
+  return ec ? p : a;
+}
+
 std::string home_dir() {
   if (auto h = os().get_env("HOME"); h && !h->empty()) return *h;
   struct passwd pw {};
   struct passwd* res = nullptr;
   char buf[4096];
   if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_dir) return res->pw_dir;
-  return fs::temp_directory_path().string();
+  std::error_code ec;
+  fs::path tmp = fs::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : tmp.string();
 }
 
 fs::path environment_user_dir() {
-  if (auto v = os().get_env("VELLMORA_USER_DIR"); v && !v->empty()) return fs::absolute(*v);
-  // The base directory specification asks to ignore relative values.
+  if (auto v = os().get_env("VELLMORA_USER_DIR"); v && !v->empty()) return absolute_or_same(*v);
+  // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
   if (auto x = os().get_env("XDG_DATA_HOME"); x && !x->empty() && (*x)[0] == '/') return fs::path(*x) / "vellmora";
   return fs::path(home_dir()) / ".local" / "share" / "vellmora";
 }
@@ -60,7 +68,10 @@ public:
     std::error_code ec;
     if (fs::is_directory(target_, ec)) return fail(IoError::IsDirectory, "cannot replace folder " + target_.string());
     if (take_fault(WriteStage::Open)) return fail(IoError::OpenFailed, describe("cannot create", tmp_, EIO));
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A stray temporary from an earlier run is replaced, never written through
+    // (it could be a link to some other file).
+    ::unlink(tmp_.c_str());
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) return fail(IoError::OpenFailed, describe("cannot create", tmp_, errno));
     created_ = true;
     return Status::success();
@@ -200,15 +211,18 @@ std::optional<fs::path> resolve_path(std::string_view path) {
 
 namespace {
 
-// Opens a file for reading; a folder is refused.
+// Opens a file for reading; a folder is refused, and so is anything that is not a
+// regular file (a FIFO or a device would block or never end). O_NONBLOCK keeps
+// the open itself from waiting on a FIFO; it changes nothing for regular files.
 Status open_source(const fs::path& p, Fd& fd, struct stat& st) {
-  fd.reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  fd.reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     int err = errno;
     return Status::failure(err == ENOENT ? IoError::NotFound : IoError::OpenFailed, describe("cannot open", p, err));
   }
   if (::fstat(fd.get(), &st) != 0) return Status::failure(IoError::ReadFailed, describe("cannot read", p, errno));
   if (S_ISDIR(st.st_mode)) return Status::failure(IoError::IsDirectory, p.string() + " is a folder");
+  if (!S_ISREG(st.st_mode)) return Status::failure(IoError::ReadFailed, p.string() + " is not a regular file");
   return Status::success();
 }
 
@@ -248,9 +262,9 @@ Result<std::string> read_file(std::string_view path, std::size_t max_bytes) {
   struct stat st {};
   if (auto s = open_source(*p, fd, st); !s) return R::failure(std::move(s));
   Status too_large = Status::failure(IoError::TooLarge, p->string() + " is larger than the limit");
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) return R::failure(too_large);
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return R::failure(too_large);
   std::string out;
-  if (S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(st.st_size));
   Status s = pump(fd.get(), *p, [&](std::string_view chunk) {
     if (out.size() + chunk.size() > max_bytes) return too_large;
     out.append(chunk);
@@ -351,7 +365,7 @@ Result<std::vector<DirEntry>> list_dir(std::string_view path) {
 // Game data ----------------------------------------------------------------------
 
 std::vector<fs::path> data_roots() {
-  if (auto d = os().get_env("VELLMORA_DATA_DIR"); d && !d->empty()) return {fs::absolute(*d)};
+  if (auto d = os().get_env("VELLMORA_DATA_DIR"); d && !d->empty()) return {absolute_or_same(*d)};
   std::vector<fs::path> roots;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -99,6 +99,10 @@ TEST_F(FilesTest, RoundTripsAndFolderOperations) {
   EXPECT_EQ(copy_file("user://missing.json", "user://x.json").code, IoError::NotFound);
   EXPECT_FALSE(file_exists("user://x.json"));
   EXPECT_EQ(list_dir("user://nothing").status.code, IoError::NotFound);
+  // A FIFO would block a plain open and read forever.
+  ASSERT_EQ(::mkfifo((dir.path() / "user/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(read_file("user://pipe").status.code, IoError::ReadFailed);
+  EXPECT_EQ(copy_file("user://pipe", "user://x.json").code, IoError::ReadFailed);
 
   // Plain paths are used as given.
   auto plain = (dir.path() / "plain.txt").string();
@@ -179,6 +183,13 @@ TEST_F(FilesTest, TargetThatIsAFolderOrMissingParent) {
   ASSERT_TRUE(write_file_atomic("user://s.json", "fresh"));
   EXPECT_EQ(text(dir.path() / "user/s.json"), "fresh");
   EXPECT_FALSE(fs::exists(dir.path() / "user/s.json.tmp"));
+  // ... even when it is a link: the file it points at is not written through.
+  { std::ofstream(dir.path() / "other.txt") << "other"; }
+  fs::create_symlink(dir.path() / "other.txt", dir.path() / "user/s.json.tmp");
+  ASSERT_TRUE(write_file_atomic("user://s.json", "again"));
+  EXPECT_EQ(text(dir.path() / "other.txt"), "other");
+  EXPECT_EQ(text(dir.path() / "user/s.json"), "again");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "user/s.json"));
 }
 
 TEST(DataPath, RootsAndLookup) {
