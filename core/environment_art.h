@@ -81,6 +81,8 @@ struct Peak {
 };
 inline constexpr Peak kPeaks[4] = {{-150, 65, -190}, {145, 82, -220}, {-230, 95, -290}, {240, 110, -340}};
 
+// The outer river's centre stays within 210 +- 65; its channel reaches 22 m either side.
+inline constexpr double kOuterRiverWest = 145.0 - 23.0, kOuterRiverEast = 275.0 + 23.0;
 // Every river_center value lies between 17 and 64; its bed reaches 10 m either side.
 inline constexpr double kRiverBedWest = 17.0 - 10.5, kRiverBedEast = 64.0 + 10.5;
 // The widest cave chamber (5.5 m) plus the 3 m where the cut meets the ground.
@@ -108,8 +110,10 @@ double EnvironmentArt::height_field(const Noise& noise, const std::vector<LevelP
     const double broad = noise(0.18 * x, 0.18 * z);
     double far = 5 + broad * 18 + noise(0.6 * x, 0.6 * z) * 3;
     if (x > 650 || z < -650) far += smoothstep(550, 950, std::max(x, -z)) * (12 + std::abs(broad) * 70);
-    const double river_x = 210 + 65 * std::sin(0.008 * z);
-    far = blend_to(far, -2, 1 - smoothstep(5, 22, std::abs(x - river_x)));
+    if (x > environment_field::kOuterRiverWest && x < environment_field::kOuterRiverEast) {
+      const double river_x = 210 + 65 * std::sin(0.008 * z);
+      far = blend_to(far, -2, 1 - smoothstep(5, 22, std::abs(x - river_x)));
+    }
     height = blend_to(height, std::max(-2.0, far), blend);
   }
 
@@ -117,13 +121,16 @@ double EnvironmentArt::height_field(const Noise& noise, const std::vector<LevelP
   const double ridge_fade = smoothstep(85, 140, distance(x, z, 0, 0));
   if (ridge_fade > 0.0) {
     double ridge = 0.0;
-    for (const auto& p : environment_field::kPeaks)
+    for (const auto& p : environment_field::kPeaks) {
+      if (std::abs(x - p.x) >= 85 || std::abs(z - p.z) >= 85) continue;  // out of reach
       ridge = std::max(ridge, p.height * std::max(0.0, 1 - distance(x, z, p.x, p.z) / 85));
+    }
     if (ridge > 0.0) height += ridge * (0.85 + std::abs(noise(2 * x, 2 * z)) * 0.35) * ridge_fade;
   }
 
   // North and east meadows share one meadow sample.
-  const double north = 1 - smoothstep(100, 125, distance(x, z, 0, -182));
+  const bool near_north = std::abs(x) < 125 && std::abs(z + 182) < 125;
+  const double north = near_north ? 1 - smoothstep(100, 125, distance(x, z, 0, -182)) : 0.0;
   const double east = smoothstep(5, 12, x) * (1 - smoothstep(100, 125, x)) * smoothstep(-210, -180, z) *
                       (1 - smoothstep(5, 18, z));
   if (north > 0.0 || east > 0.0) {
