@@ -5,8 +5,11 @@
 //
 // A bare instance that never enters the scene tree (the dedicated server's) answers
 // exactly like a live one: the noise is configured at construction.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/level_plot.h"
