@@ -131,7 +131,7 @@ double Tween::Step::duration() const {
 }
 
 bool Tween::can_run(const SceneTree* tree) const {
-  if (!valid_) return false;
+  if (!is_valid()) return false;
   switch (pause_mode_) {
     case PauseMode::Process: return true;
     case PauseMode::Stop: return !tree || !tree->is_paused();
@@ -246,7 +246,9 @@ void TweenRunner::_process(double delta) {
     if (t->is_valid() && t->can_run(tree())) t->step(delta);
   }
   std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) {
-    return !t->is_valid() || (t->bound_node() != kInvalidObjectId && !object_db::is_alive(t->bound_node()));
+    if (t->is_valid()) return false;
+    t->kill();
+    return true;
   });
 }
 

@@ -130,9 +130,9 @@ public:
   // Control ------------------------------------------------------------------
   // Stops for good; nothing more is applied and `finished` is not emitted.
   void kill() { valid_ = false; }
-  // Not killed and not finished.
-  bool is_valid() const { return valid_; }
-  bool is_running() const { return valid_; }
+  // Not killed, not finished and its bound node (if any) not freed.
+  bool is_valid() const { return valid_ && (bound_ == kInvalidObjectId || object_db::is_alive(bound_)); }
+  bool is_running() const { return is_valid(); }
   double elapsed() const { return elapsed_; }
   PauseMode pause_mode() const { return pause_mode_; }
   ObjectId bound_node() const { return bound_; }
