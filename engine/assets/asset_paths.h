@@ -1,7 +1,8 @@
 #pragma once
 // Where read-only game data lives. Loaders (textures, models, SVG files) pass every
 // path they are given through the resolver before opening it, so the data folder
-// lookup can be plugged in from outside. The default leaves paths unchanged.
+// lookup can be replaced (tests). The default uses the game data folders
+// (engine/io/files.h data_path) for relative and "res://" names.
 #include <functional>
 #include <string>
 
