@@ -1,0 +1,264 @@
+#include "engine/physics/physics_space.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/physics_internal.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/scene/world3d.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+// The spaces of one tree, stepped by the tree's physics hook. Kept in the root
+// world, so it goes away with the tree.
+struct TreeSpaces {
+  std::vector<PhysicsSpace*> spaces;
+};
+struct PhysicsStepLink {
+  std::shared_ptr<TreeSpaces> list = std::make_shared<TreeSpaces>();
+  bool hooked = false;
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  Filter filter;
+  RayCallback(const btVector3& a, const btVector3& b, const Filter& f) : ClosestRayResultCallback(a, b), filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  Filter filter;
+  SweepCallback(const btVector3& a, const btVector3& b, const Filter& f) : ClosestConvexResultCallback(a, b), filter(f) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  // The library reports a shape already touching a surface as hit at 0 even when
+  // it moves along or away from it; only surfaces the motion goes into count.
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    const btVector3 n = world_normal ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(m_convexToWorld - m_convexFromWorld) > -1e-6f * n.length()) return m_closestHitFraction;
+    return ClosestConvexResultCallback::addSingleResult(r, world_normal);
+  }
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  Filter filter;
+  const btCollisionObject* query;
+  std::vector<ShapeHit>* out;
+  std::size_t max;
+  OverlapCallback(const Filter& f, const btCollisionObject* q, std::vector<ShapeHit>* o, std::size_t m)
+      : filter(f), query(q), out(o), max(m) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return out->size() < max && filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (cp.getDistance() > 0.0f || out->size() >= max) return 0;
+    const btCollisionObject* other = a->getCollisionObject() == query ? b->getCollisionObject() : a->getCollisionObject();
+    CollisionObject3D* body = body_of(other);
+    if (!body) return 0;
+    for (auto& h : *out)
+      if (h.collider == body) return 0;
+    out->push_back({body, body->id()});
+    return 0;
+  }
+};
+
+}  // namespace
+
+namespace physics_detail {
+
+SweepResult sweep(const btCollisionWorld& world, const btConvexShape* shape, const btTransform& from,
+                  const btVector3& motion, const Filter& filter) {
+  SweepResult r;
+  if (motion.length2() < 1e-14f) return r;
+  btTransform to = from;
+  to.setOrigin(from.getOrigin() + motion);
+  SweepCallback cb(from.getOrigin(), to.getOrigin(), filter);
+  world.convexSweepTest(shape, from, to, cb, 0.0f);
+  if (!cb.hasHit()) return r;
+  r.hit = true;
+  r.fraction = std::max(0.0f, static_cast<float>(cb.m_closestHitFraction));
+  r.normal = cb.m_hitNormalWorld;
+  if (r.normal.length2() > 1e-12f) r.normal.normalize();
+  if (r.normal.dot(motion) > 0.0f) r.normal = -r.normal;
+  r.point = cb.m_hitPointWorld;
+  r.object = cb.m_hitCollisionObject;
+  return r;
+}
+
+}  // namespace physics_detail
+
+PhysicsSpace::PhysicsSpace() : impl_(std::make_unique<SpaceImpl>()) { impl_->world.setForceUpdateAllAabbs(false); }
+
+PhysicsSpace::~PhysicsSpace() {
+  auto bodies = bodies_;
+  for (CollisionObject3D* b : bodies) {
+    if (b->_impl()->in_world) impl_->world.removeCollisionObject(&b->_impl()->object);
+    b->_space_destroyed();
+  }
+  bodies_.clear();
+  dirty_.clear();
+  registration_.reset();
+}
+
+PhysicsSpace* PhysicsSpace::of(const Node* node) {
+  if (!node || !node->tree()) return nullptr;
+  World3D* w = node->world_3d();
+  if (!w) return nullptr;
+  PhysicsSpace& s = w->get_or_create<PhysicsSpace>();
+  s.attach_to_tree(node->tree());
+  return &s;
+}
+
+void PhysicsSpace::attach_to_tree(SceneTree* tree) {
+  if (!tree || tree == tree_) return;
+  registration_.reset();
+  tree_ = tree;
+  PhysicsStepLink& link = tree->root_world()->get_or_create<PhysicsStepLink>();
+  std::shared_ptr<TreeSpaces> list = link.list;
+  list->spaces.push_back(this);
+  std::weak_ptr<TreeSpaces> weak = list;
+  PhysicsSpace* self = this;
+  registration_ = std::shared_ptr<void>(nullptr, [weak, self](void*) {
+    if (auto l = weak.lock()) std::erase(l->spaces, self);
+  });
+  if (!link.hooked) {
+    link.hooked = true;
+    tree->set_physics_step_hook([weak](double dt) {
+      auto l = weak.lock();
+      if (!l) return;
+      auto spaces = l->spaces;
+      for (PhysicsSpace* s : spaces)
+        if (std::find(l->spaces.begin(), l->spaces.end(), s) != l->spaces.end()) s->step(dt);
+    });
+  }
+}
+
+void PhysicsSpace::step(double /*delta*/) {
+  in_step_ = true;
+  flush();
+  in_step_ = false;
+  ++steps_;
+}
+
+void PhysicsSpace::flush() {
+  // A sync may dirty its body again (a broken transform put back): bounded rounds.
+  for (int round = 0; round < 4 && !dirty_.empty(); ++round) {
+    auto list = std::move(dirty_);
+    dirty_.clear();
+    for (CollisionObject3D* b : list)
+      if (b->dirty_) b->_sync();
+  }
+}
+
+std::size_t PhysicsSpace::active_body_count() const {
+  const_cast<PhysicsSpace*>(this)->flush();
+  std::size_t n = 0;
+  for (auto* b : bodies_)
+    if (b->_impl()->in_world) ++n;
+  return n;
+}
+
+void PhysicsSpace::_add_body(CollisionObject3D* body) {
+  if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);
+}
+
+void PhysicsSpace::_remove_body(CollisionObject3D* body) {
+  std::erase(bodies_, body);
+  std::erase(dirty_, body);
+}
+
+void PhysicsSpace::_mark_dirty(CollisionObject3D* body) { dirty_.push_back(body); }
+
+// Queries ------------------------------------------------------------------------
+
+RayHit PhysicsSpace::intersect_ray(const Vec3& from, const Vec3& to, std::uint32_t mask,
+                                   const std::vector<ObjectId>& exclude) {
+  RayHit out;
+  if (!finite(from) || !finite(to) || glm::length(to - from) < 1e-6f || mask == 0) return out;
+  flush();
+  Filter f{mask, &exclude, nullptr};
+  RayCallback cb(to_bt(from), to_bt(to), f);
+  impl_->world.rayTest(to_bt(from), to_bt(to), cb);
+  if (!cb.hasHit()) return out;
+  out.collider = body_of(cb.m_collisionObject);
+  if (!out.collider) return RayHit{};
+  out.hit = true;
+  out.collider_id = out.collider->id();
+  out.fraction = cb.m_closestHitFraction;
+  out.point = from_bt(cb.m_hitPointWorld);
+  Vec3 n = from_bt(cb.m_hitNormalWorld);
+  if (glm::length(n) > 1e-6f) n = glm::normalize(n);
+  if (glm::dot(n, to - from) > 0.0f) n = -n;
+  out.normal = n;
+  return out;
+}
+
+std::vector<ShapeHit> PhysicsSpace::intersect_shape(const Shape3D& shape, const Transform3D& transform,
+                                                    std::uint32_t mask, const std::vector<ObjectId>& exclude,
+                                                    int max_results) {
+  std::vector<ShapeHit> out;
+  if (max_results <= 0 || mask == 0 || !finite(transform)) return out;
+  flush();
+  ShapeInstance inst = build_instance(shape, transform.basis, transform.origin);
+  if (!inst.shape) return out;
+  btCollisionObject probe;
+  probe.setCollisionShape(inst.shape);
+  probe.setWorldTransform(inst.local);
+  Filter f{mask, &exclude, nullptr};
+  OverlapCallback cb(f, &probe, &out, static_cast<std::size_t>(max_results));
+  impl_->world.contactTest(&probe, cb);
+  return out;
+}
+
+MotionCast PhysicsSpace::cast_motion(const Shape3D& shape, const Transform3D& transform, const Vec3& motion,
+                                     std::uint32_t mask, const std::vector<ObjectId>& exclude) {
+  MotionCast out;
+  if (!shape.is_convex() || mask == 0 || !finite(transform) || !finite(motion)) return out;
+  ShapeInstance inst = build_instance(shape, transform.basis, transform.origin);
+  if (!inst.shape) return out;
+  flush();
+  Filter f{mask, &exclude, nullptr};
+  SweepResult r = sweep(impl_->world, static_cast<btConvexShape*>(inst.shape), inst.local, to_bt(motion), f);
+  if (!r.hit) return out;
+  const float len = glm::length(motion);
+  out.hit = true;
+  out.unsafe = r.fraction;
+  out.safe = std::max(0.0f, r.fraction - 0.001f / len);
+  out.collider = body_of(r.object);
+  out.collider_id = out.collider ? out.collider->id() : kInvalidObjectId;
+  out.point = from_bt(r.point);
+  out.normal = from_bt(r.normal);
+  return out;
+}
+
+MotionCast PhysicsSpace::cast_sphere(float radius, const Vec3& from, const Vec3& to, std::uint32_t mask,
+                                     const std::vector<ObjectId>& exclude) {
+  MotionCast out;
+  if (!finite(from) || !finite(to) || !std::isfinite(radius) || mask == 0) return out;
+  if (radius <= 0.0f) {
+    RayHit h = intersect_ray(from, to, mask, exclude);
+    if (!h) return out;
+    const float len = glm::length(to - from);
+    out.hit = true;
+    out.unsafe = h.fraction;
+    out.safe = std::max(0.0f, h.fraction - 0.001f / len);
+    out.collider = h.collider;
+    out.collider_id = h.collider_id;
+    out.point = h.point;
+    out.normal = h.normal;
+    return out;
+  }
+  SphereShape3D sphere(radius);
+  return cast_motion(sphere, Transform3D::from_position(from), to - from, mask, exclude);
+}
+
+}  // namespace engine
