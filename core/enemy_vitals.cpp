@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/enemy_levels.h"
+#include "engine/physics/collision_shape_3d.h"
 
 namespace game {
 
@@ -65,14 +66,14 @@ T& child_named(engine::Node& parent, const char* name) {
 // scales from that base (never from the last result) and copies of the body keep it.
 void scale_colliders(engine::Node& node, float scale) {
   for (const auto& c : node.children()) {
-    if (c->class_name() == std::string_view(enemy_vitals::COLLIDER_CLASS)) {
-      if (auto* shape = dynamic_cast<engine::Node3D*>(c.get())) {
-        const std::any* base_meta = shape->meta_ptr(enemy_vitals::BASE_SCALE_META);
-        const engine::Vec3* base = base_meta ? std::any_cast<engine::Vec3>(base_meta) : nullptr;
-        engine::Vec3 remembered = base ? *base : shape->scale();
-        if (!base) shape->set_meta(enemy_vitals::BASE_SCALE_META, remembered);
-        shape->set_scale(remembered * scale);
-      }
+    if (auto* shape = dynamic_cast<engine::CollisionShape3D*>(c.get())) {
+      const std::any* base_meta = shape->meta_ptr(enemy_vitals::BASE_SCALE_META);
+      const engine::Vec3* base = base_meta ? std::any_cast<engine::Vec3>(base_meta) : nullptr;
+      const engine::Vec3 remembered = base ? *base : shape->scale();
+      if (!base) shape->set_meta(enemy_vitals::BASE_SCALE_META, remembered);
+      const engine::Vec3 scaled = remembered * scale;
+      // Only a real change: a new shape scale rebuilds the body's physics shape.
+      if (shape->scale() != scaled) shape->set_scale(scaled);
     }
     scale_colliders(*c, scale);
   }

@@ -80,7 +80,6 @@ inline constexpr float TITLE_OFFSET = 0.16f;        // above the health bar
 // Nodes and metadata the display relies on.
 inline constexpr const char* MODEL_NAME = "FantasyEnemyModel";
 inline constexpr const char* VITALS_NAME = "EnemyVitals";
-inline constexpr const char* COLLIDER_CLASS = "CollisionShape3D";
 inline constexpr const char* BASE_SCALE_META = "base_scale";
 inline constexpr const char* VITALS_HEIGHT_META = "vitals_height";
 

@@ -5,6 +5,7 @@
 
 #include "core/enemy_levels.h"
 #include "core/enemy_vitals.h"
+#include "engine/physics/collision_shape_3d.h"
 
 using game::EnemyState;
 using game::VitalsBar;
@@ -37,13 +38,6 @@ engine::Json doc(const char* text) {
   return r ? *r : engine::Json();
 }
 
-// Stands in for the physics collider until it exists: display finds colliders by class name.
-class CollisionShape3D : public engine::Node3D {
-  VM_NODE_CLASS(CollisionShape3D)
-public:
-  CollisionShape3D() : engine::Node3D("Shape") {}
-};
-
 struct Body {
   engine::Node3D root{"Body"};
   engine::Node3D* model;
@@ -51,10 +45,10 @@ struct Body {
   engine::Node3D* nested_shape;
   Body() {
     model = root.add<engine::Node3D>("FantasyEnemyModel");
-    shape = root.add<CollisionShape3D>();
+    shape = root.add<engine::CollisionShape3D>("Shape");
     shape->set_scale({1.0f, 2.0f, 0.5f});
     auto* holder = root.add<engine::Node3D>("Legs");
-    nested_shape = holder->add<CollisionShape3D>();
+    nested_shape = holder->add<engine::CollisionShape3D>();
   }
 };
 
