@@ -37,8 +37,8 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST(SceneTree, LifeCycleOrderOnAddAndRemove) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   auto a = std::make_unique<Probe>("a", &log);
   a->add_child(std::make_unique<Probe>("b", &log))->add_child(std::make_unique<Probe>("b1", &log));
   a->add_child(std::make_unique<Probe>("c", &log));
@@ -57,8 +57,8 @@ TEST(SceneTree, LifeCycleOrderOnAddAndRemove) {
 }
 
 TEST(SceneTree, AddChildDuringReadyRunsAtOnce) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   struct Builder : Node {
     Log* log;
     explicit Builder(Log* l) : Node("builder"), log(l) {}
@@ -72,8 +72,8 @@ TEST(SceneTree, AddChildDuringReadyRunsAtOnce) {
 }
 
 TEST(SceneTree, QueueFreeAtEndOfFrameAndLiveness) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   auto* p = tree.root()->add<Probe>("p", &log);
   p->set_process(true);
   ObjectId id = p->id();
@@ -107,8 +107,8 @@ TEST(SceneTree, GroupsKeepInsertionOrderAndForgetFreedNodes) {
 }
 
 TEST(SceneTree, PauseRespectsProcessModes) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   auto* pausable = tree.root()->add<Probe>("pausable", &log);
   auto* always = tree.root()->add<Probe>("always", &log);
   auto* child_of_always = always->add_child(std::make_unique<Probe>("inherits", &log));
@@ -127,8 +127,8 @@ TEST(SceneTree, PauseRespectsProcessModes) {
 }
 
 TEST(SceneTree, DeferredCallsTimersAndFrameOrder) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   auto* p = tree.root()->add<Probe>("p", &log);
   p->set_process(true);
   p->set_physics_process(true);
@@ -183,8 +183,8 @@ TEST(SceneTree, SceneChangeAtEndOfFrameKeepsRootMetadata) {
 }
 
 TEST(SceneTree, InputPipelineOrderAndHandledStops) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
   SceneTree tree;
-  Log log;
   auto* a = tree.root()->add<Probe>("a", &log);
   auto* a1 = a->add_child(std::make_unique<Probe>("a1", &log));
   auto* b = tree.root()->add<Probe>("b", &log);

@@ -1,0 +1,36 @@
+// Compiled into each test program with VELLMORA_TEST_LABEL and VELLMORA_TEST_USER_DIR
+// set: gives the program its environment before any test runs. Values already set
+// in the environment win.
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+struct ProgramEnvironment {
+  ProgramEnvironment() {
+    // Tests never touch the real user folder.
+    setenv("VELLMORA_USER_DIR", VELLMORA_TEST_USER_DIR, 0);
+    if (std::strcmp(VELLMORA_TEST_LABEL, "render") == 0) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    } else {
+      setenv("SDL_VIDEODRIVER", "dummy", 0);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+} program_environment;
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLMORA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLMORA_ASAN 1
+#endif
+
+#ifdef VELLMORA_ASAN
+// The GL driver is loaded at run time and keeps allocations until exit.
+extern "C" const char* __lsan_default_options() {
+  return std::strcmp(VELLMORA_TEST_LABEL, "render") == 0 ? "detect_leaks=0" : "";
+}
+#endif
