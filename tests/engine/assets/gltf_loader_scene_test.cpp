@@ -400,3 +400,44 @@ TEST(GltfLoaderErrors, PathsGoThroughTheDataResolver) {
   EXPECT_TRUE(n->find_child("hand.r"));
   clear_model_cache();
 }
+
+TEST(GltfLoaderErrors, CorruptedCopiesOfAGoodFileNeverCrash) {
+  testing_support::TempDir dir;
+  const std::string good = dir.str() + "/good.glb", bad = dir.str() + "/bad.glb";
+  Fixture().write(good, true);
+  std::ifstream in(good, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 100u);
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int loaded = 0;
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 300; ++round) {
+    std::vector<char> c = bytes;
+    const int flips = 1 + static_cast<int>(next() % 6);
+    for (int k = 0; k < flips; ++k) c[next() % c.size()] = static_cast<char>(next() >> 24);
+    if (round % 5 == 0) c.resize(next() % c.size());
+    std::ofstream(bad, std::ios::binary | std::ios::trunc).write(c.data(), static_cast<std::streamsize>(c.size()));
+    std::string why;
+    auto model = load_gltf(bad, &why);
+    if (!model) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    ++loaded;
+    // Whatever survived must also play.
+    SceneTree tree;
+    Node* n = tree.root()->add_child(std::move(model));
+    if (auto* p = n->find_child_of<AnimationPlayer>("AnimationPlayer"))
+      for (const auto& name : p->animation_names()) {
+        p->play(name);
+        tree.step_ticks(3);
+      }
+    for (MeshInstance3D* mi : [&] { std::vector<MeshInstance3D*> v; n->find_all(v); return v; }()) {
+      std::vector<Mat4> joints;
+      skin_joint_matrices(*mi, joints);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(loaded, 0);  // some flips land in harmless places
+}
