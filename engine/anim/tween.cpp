@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/scene/scene_tree.h"
 
@@ -37,8 +38,12 @@ std::shared_ptr<Tween> Tween::create() { return std::shared_ptr<Tween>(new Tween
 std::shared_ptr<Tween> Tween::create(Node* bound) {
   auto t = create();
   t->bind_node(bound);
-  if (bound && bound->tree())
+  if (bound && bound->tree()) {
     if (TweenRunner* r = TweenRunner::of(bound->tree())) r->add(t);
+  } else if (bound) {
+    std::fprintf(stderr, "tween: node \"%s\" is not in a scene tree; its tween runs only through step()\n",
+                 bound->name().c_str());
+  }
   return t;
 }
 

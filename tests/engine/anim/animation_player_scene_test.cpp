@@ -196,3 +196,19 @@ TEST(AnimationPlayer, DuplicateDrivesItsOwnCopy) {
   tree.step_ticks(5);
   EXPECT_NEAR(arm_y(b), 10.0f, 1e-4);
 }
+
+TEST(AnimationPlayer, NonFiniteTimesAndSpeedsAreHarmless) {
+  SceneTree tree;
+  Node* rig = tree.root()->add_child(make_rig());
+  auto* p = player_of(rig);
+  p->play("Lift", 0.0, std::nan(""));
+  tree.step_ticks(15);
+  EXPECT_NEAR(arm_y(rig), 0.5f, 1e-4);  // played at speed 1
+  p->advance(std::numeric_limits<double>::infinity());
+  p->advance(std::nan(""));
+  EXPECT_NEAR(arm_y(rig), 0.5f, 1e-4);
+  const auto& track = p->get_animation("Lift")->tracks[0];
+  EXPECT_EQ(Animation::sample_vec3(track, std::nan("")), Vec3(0));
+  EXPECT_EQ(Animation::sample_vec3(track, 1e30), Vec3(0, 2, 0));
+  EXPECT_EQ(Animation::sample_vec3(track, -5), Vec3(0));
+}
