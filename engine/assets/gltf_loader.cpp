@@ -57,8 +57,10 @@ float srgb_from_linear(double c) {
   return static_cast<float>(c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
+// Names are path parts: no '/', and never "." or "..".
 std::string clean_name(std::string s) {
   std::replace(s.begin(), s.end(), '/', '_');
+  if (s == "." || s == "..") s = "_";
   return s;
 }
 
