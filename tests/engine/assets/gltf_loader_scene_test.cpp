@@ -441,3 +441,24 @@ TEST(GltfLoaderErrors, CorruptedCopiesOfAGoodFileNeverCrash) {
   testing::internal::GetCapturedStderr();
   EXPECT_GT(loaded, 0);  // some flips land in harmless places
 }
+
+TEST(GltfLoaderSkins, SkinsSharingBonesDriveOneSkeleton) {
+  testing_support::TempDir dir;
+  Fixture f;
+  tinygltf::Skin hand_only;
+  hand_only.joints = {2};
+  f.m.skins.push_back(hand_only);
+  f.m.nodes[5].skin = 1;
+  f.write(dir.str() + "/two_skins.glb", true);
+  std::string why;
+  auto model = load_gltf(dir.str() + "/two_skins.glb", &why);
+  ASSERT_TRUE(model) << why;
+  std::vector<Skeleton3D*> skeletons;
+  model->find_all(skeletons);
+  ASSERT_EQ(skeletons.size(), 1u);
+  auto* gem = model->get_node_as<MeshInstance3D>("Armature/Gem");
+  ASSERT_TRUE(gem && gem->skin);
+  EXPECT_EQ(gem->get_node(gem->skeleton_path), skeletons[0]);
+  EXPECT_EQ(gem->skin->joint_bones, std::vector<int>{1});
+  EXPECT_EQ(gem->skin->inverse_binds.at(0), Mat4(1.0f));  // none given: identity
+}
