@@ -206,7 +206,7 @@ private:
   std::map<std::pair<int, bool>, std::shared_ptr<Material>> materials_;
   std::map<std::pair<int, bool>, std::shared_ptr<Texture>> textures_;
   std::map<int, std::shared_ptr<Skin>> skins_;
-  std::vector<std::pair<MeshInstance3D*, int>> skinned_;  // instance, group
+  std::vector<std::pair<MeshInstance3D*, int>> skinned_;  // instance, glTF skin
 };
 
 void Builder::find_parents() {
@@ -365,15 +365,8 @@ void Builder::build_node(int index, Node* parent, int depth) {
       std::string name = !node.name.empty() ? node.name : !gm.name.empty() ? gm.name : "MeshInstance3D";
       auto mi = std::make_unique<MeshInstance3D>(clean_name(name));
       mi->mesh = mesh(node.mesh);
-      if (node.skin >= 0 && node.skin < static_cast<int>(m_.skins.size())) {
-        mi->skin = skin(node.skin);
-        // The group of the skin's first valid joint.
-        for (int j : m_.skins[static_cast<std::size_t>(node.skin)].joints)
-          if (j >= 0 && j < static_cast<int>(m_.nodes.size()) && bone_group_[static_cast<std::size_t>(j)] >= 0) {
-            skinned_.push_back({mi.get(), bone_group_[static_cast<std::size_t>(j)]});
-            break;
-          }
-      }
+      // Skins are bound once every skeleton exists (a skinned node may come first).
+      if (node.skin >= 0 && node.skin < static_cast<int>(m_.skins.size())) skinned_.push_back({mi.get(), node.skin});
       made = std::move(mi);
     } else {
       made = std::make_unique<Node3D>(clean_name(node.name.empty() ? "Node" + std::to_string(index) : node.name));
@@ -683,8 +676,16 @@ std::unique_ptr<Node3D> Builder::build() {
       make_skeletons_under(-1, root.get());
     }
   make_names_unique(root.get());
-  for (auto& [mi, g] : skinned_)
-    if (Skeleton3D* sk = groups_[static_cast<std::size_t>(g)].skeleton) mi->skeleton_path = path_between(mi, sk);
+  for (auto& [mi, skin_index] : skinned_) {
+    mi->skin = skin(skin_index);
+    // The skeleton of the skin's first valid joint.
+    for (int j : m_.skins[static_cast<std::size_t>(skin_index)].joints)
+      if (j >= 0 && j < static_cast<int>(m_.nodes.size()) && bone_group_[static_cast<std::size_t>(j)] >= 0) {
+        if (Skeleton3D* sk = groups_[static_cast<std::size_t>(bone_group_[static_cast<std::size_t>(j)])].skeleton)
+          mi->skeleton_path = path_between(mi, sk);
+        break;
+      }
+  }
   build_animations(root.get());
   return root;
 }

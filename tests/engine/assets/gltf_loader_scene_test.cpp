@@ -462,3 +462,19 @@ TEST(GltfLoaderSkins, SkinsSharingBonesDriveOneSkeleton) {
   EXPECT_EQ(gem->skin->joint_bones, std::vector<int>{1});
   EXPECT_EQ(gem->skin->inverse_binds.at(0), Mat4(1.0f));  // none given: identity
 }
+
+TEST(GltfLoaderSkins, SkinnedNodeOutsideAndBeforeItsArmatureStillBinds) {
+  testing_support::TempDir dir;
+  Fixture f;
+  f.m.nodes[0].children = {1, 5};
+  f.m.scenes[0].nodes = {3, 0};
+  f.write(dir.str() + "/loose.glb", true);
+  std::string why;
+  auto model = load_gltf(dir.str() + "/loose.glb", &why);
+  ASSERT_TRUE(model) << why;
+  auto* body = model->get_node_as<MeshInstance3D>("Body");
+  ASSERT_TRUE(body && body->skin);
+  EXPECT_EQ(body->skeleton_path, "../Armature/Skeleton3D");
+  EXPECT_EQ(body->get_node(body->skeleton_path), model->get_node("Armature/Skeleton3D"));
+  EXPECT_EQ(body->skin->joint_bones, (std::vector<int>{0, 1}));
+}
