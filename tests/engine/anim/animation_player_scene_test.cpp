@@ -160,6 +160,16 @@ TEST(AnimationPlayer, CrossFadeBlendsThePreviousPoseIntoTheNew) {
   const double pos = p->current_animation_position();
   p->play("Drop", 0.2);
   EXPECT_DOUBLE_EQ(p->current_animation_position(), pos);
+
+  // A fade cut short by another starts from the pose as it stands, without a jump.
+  p->play("Snap", 0.2);
+  tree.step_ticks(6);
+  const float mid = arm_y(rig);
+  EXPECT_NEAR(mid, 5.0f, 1e-3);  // halfway from 10 to Snap's 0
+  p->play("Lift", 0.2);
+  EXPECT_NEAR(arm_y(rig), mid, 1e-4);
+  tree.step_ticks(12);
+  EXPECT_NEAR(arm_y(rig), 0.4f, 1e-3);  // Lift at 0.2 s
 }
 
 TEST(AnimationPlayer, PausedTreeStopsItUnlessItRunsAlways) {
