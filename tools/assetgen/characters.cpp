@@ -584,8 +584,9 @@ Model build_character(const std::string& id) {
   const Frame f = skeleton(look);
   Model m;
   m.name = id;
-  const int root = m.add_node(id, -1);
-  const int armature = m.add_node("Armature", root);
+  // The skeleton and the skinned body are the scene's two roots: a skinned mesh ignores the
+  // transforms above it, so it is kept where nothing is above it.
+  const int armature = m.add_node("Armature", -1);
   int joint_node[kJoints];
   for (int j = 0; j < kJoints; ++j) {
     const int parent = kParent[j] < 0 ? armature : joint_node[kParent[j]];
@@ -612,7 +613,7 @@ Model build_character(const std::string& id) {
   body.skinned = true;
   Pen pen(body);
   build_body(pen, look, f, mats);
-  const int body_node = m.add_node("Body", root);
+  const int body_node = m.add_node("Body", -1);
   m.attach_mesh(body_node, std::move(body));
   build_props(m, look, mats, joint_node, slot_r);
   add_clips(m, f, joint_node, look.height);

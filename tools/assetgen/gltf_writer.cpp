@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace assetgen {
@@ -160,13 +161,19 @@ std::string to_glb(const Model& model) {
   for (const auto& clip : model.clips) {
     tinygltf::Animation anim;
     anim.name = clip.name;
+    // Channels sampled at the same times share one input accessor.
+    std::map<std::vector<float>, int> inputs;
     for (const auto& ch : clip.channels) {
       const size_t n = ch.times.size();
       float t0 = ch.times.front(), t1 = ch.times.back();
       tinygltf::AnimationSampler sampler;
       sampler.interpolation = "LINEAR";
-      sampler.input = pack.accessor(ch.times.data(), n, TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                    TINYGLTF_TYPE_SCALAR, 4, 0, {t0}, {t1});
+      auto known = inputs.find(ch.times);
+      sampler.input = known != inputs.end()
+                          ? known->second
+                          : inputs[ch.times] = pack.accessor(ch.times.data(), n,
+                                                             TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                                             TINYGLTF_TYPE_SCALAR, 4, 0, {t0}, {t1});
       std::vector<float> values;
       const bool rot = ch.path == Channel::Path::Rotation;
       for (const auto& v : ch.values) {

@@ -77,6 +77,9 @@ void Pen::tri(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
 }
 
 void Pen::tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec4 ca, glm::vec4 cb, glm::vec4 cc) {
+  ca = glm::clamp(ca, 0.0f, 1.0f);
+  cb = glm::clamp(cb, 0.0f, 1.0f);
+  cc = glm::clamp(cc, 0.0f, 1.0f);
   glm::vec3 pa = glm::vec3(xf_ * glm::vec4(a, 1.0f));
   glm::vec3 pb = glm::vec3(xf_ * glm::vec4(b, 1.0f));
   glm::vec3 pc = glm::vec3(xf_ * glm::vec4(c, 1.0f));
