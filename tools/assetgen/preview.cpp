@@ -150,6 +150,45 @@ bool save(const Canvas& c, const std::filesystem::path& path, std::string* error
   return write_file(path, encode_png(img), error);
 }
 
+// The character with a prop under one of its nodes, posed as the game holds its tools.
+Model with_prop(Model m, const Model& prop, const std::string& socket, glm::vec3 t, glm::quat r,
+                float scale) {
+  const int base_node = static_cast<int>(m.nodes.size());
+  const int base_mesh = static_cast<int>(m.meshes.size());
+  const int base_mat = static_cast<int>(m.materials.size());
+  const int holder = m.add_node("HeldTool", m.find(socket), t, r, glm::vec3(scale));
+  for (const Node& n : prop.nodes) {
+    Node c = n;
+    c.parent = n.parent < 0 ? holder : n.parent + base_node + 1;
+    if (c.mesh >= 0) c.mesh += base_mesh;
+    for (int& k : c.children) k += base_node + 1;
+    m.nodes.push_back(c);
+    if (n.parent < 0) m.nodes[holder].children.push_back(static_cast<int>(m.nodes.size()) - 1);
+  }
+  for (Mesh mesh : prop.meshes) {
+    for (Surface& s : mesh.surfaces) s.material += base_mat;
+    m.meshes.push_back(std::move(mesh));
+  }
+  for (const Material& mat : prop.materials) m.materials.push_back(mat);
+  // The character's own props are hidden by the game; drop them here too.
+  for (Node& n : m.nodes)
+    if (n.name == "Sword" || n.name == "Shield" || n.name == "Icosphere") n.mesh = -1;
+  return m;
+}
+
+void clip_strip(Canvas& strip, const Model& m) {
+  glm::vec3 lo, hi;
+  bounds(triangles(m, -1, 0.0f), lo, hi);
+  lo -= glm::vec3(1.0f);
+  hi += glm::vec3(1.0f);
+  for (size_t c = 0; c < m.clips.size(); ++c) {
+    const float length = m.clips[c].channels.front().times.back();
+    for (int f = 0; f < 4; ++f)
+      draw(strip, f * kTile, static_cast<int>(c) * kTile,
+           triangles(m, static_cast<int>(c), length * (f + 0.5f) / 4.0f), lo, hi, -0.9f, 0.2f);
+  }
+}
+
 }  // namespace
 
 bool write_previews(const std::vector<std::pair<std::string, Model>>& models,
@@ -173,20 +212,21 @@ bool write_previews(const std::vector<std::pair<std::string, Model>>& models,
   if (!save(sheet, folder / "models.png", error)) return false;
 
   // Sheet 2: each animated model through its clips, four frames per clip.
+  const Model* pickaxe = nullptr;
+  for (const auto& [path, m] : models)
+    if (m.name == "IronPickaxe") pickaxe = &m;
   for (const auto& [path, m] : models) {
     if (m.clips.empty()) continue;
     Canvas strip(4 * kTile, static_cast<int>(m.clips.size()) * kTile);
-    glm::vec3 lo, hi;
-    bounds(triangles(m, -1, 0.0f), lo, hi);
-    lo -= glm::vec3(1.0f);
-    hi += glm::vec3(1.0f);
-    for (size_t c = 0; c < m.clips.size(); ++c) {
-      const float length = m.clips[c].channels.front().times.back();
-      for (int f = 0; f < 4; ++f)
-        draw(strip, f * kTile, static_cast<int>(c) * kTile,
-             triangles(m, static_cast<int>(c), length * (f + 0.5f) / 4.0f), lo, hi, -0.9f, 0.2f);
-    }
+    clip_strip(strip, m);
     if (!save(strip, folder / (m.name + "_clips.png"), error)) return false;
+    if (!pickaxe || m.find("handslot.r") < 0) continue;
+    // Third person: the pickaxe at 0.9 on the hand socket, rolled -0.32.
+    const Model held = with_prop(m, *pickaxe, "handslot.r", glm::vec3(0, -0.08f, 0),
+                                 glm::angleAxis(-0.32f, glm::vec3(0, 0, 1)), 0.9f);
+    Canvas tool(4 * kTile, static_cast<int>(held.clips.size()) * kTile);
+    clip_strip(tool, held);
+    if (!save(tool, folder / (m.name + "_pickaxe.png"), error)) return false;
   }
   return true;
 }
