@@ -1,6 +1,7 @@
 #include "engine/anim/animation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -30,10 +31,10 @@ namespace {
 // Requires at least one key.
 std::pair<std::size_t, float> locate(const Animation::Track& t, double time) {
   const auto& ts = t.times;
-  if (time <= ts.front() || ts.size() == 1) return {0, 0.0f};
+  if (!std::isfinite(time) || time <= ts.front() || ts.size() == 1) return {0, 0.0f};
   if (time >= ts.back()) return {ts.size() - 1, 0.0f};
   auto it = std::upper_bound(ts.begin(), ts.end(), static_cast<float>(time));
-  std::size_t i = static_cast<std::size_t>(it - ts.begin()) - 1;
+  std::size_t i = std::min(static_cast<std::size_t>(it - ts.begin()), ts.size() - 1) - 1;
   if (t.interpolation == Animation::Interpolation::Step) return {i, 0.0f};
   const float span = ts[i + 1] - ts[i];
   const float f = span > 0.0f ? static_cast<float>((time - ts[i]) / span) : 0.0f;

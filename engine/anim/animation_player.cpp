@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/anim/bone_attachment3d.h"
 #include "engine/anim/skeleton3d.h"
@@ -80,10 +79,8 @@ double AnimationPlayer::current_animation_length() const { return cur_.anim ? cu
 bool AnimationPlayer::play(const std::string& requested, double custom_blend, double custom_speed) {
   const std::string name = requested.empty() ? cur_.name : requested;
   auto it = library_.find(name);
-  if (it == library_.end()) {
-    if (!name.empty()) std::fprintf(stderr, "animation player \"%s\": no animation \"%s\"\n", this->name().c_str(), name.c_str());
-    return false;
-  }
+  if (it == library_.end()) return false;
+  if (!std::isfinite(custom_speed)) custom_speed = 1.0;
   if (playing_ && cur_.name == name) {
     cur_.speed = custom_speed;
     return true;
@@ -172,7 +169,7 @@ bool AnimationPlayer::step_clip(Clip& c, double d) {
 }
 
 void AnimationPlayer::advance(double delta) {
-  if (!playing_ || !cur_.anim) return;
+  if (!playing_ || !cur_.anim || !std::isfinite(delta)) return;
   const double d = delta * speed_scale_;
   const bool ended = step_clip(cur_, d);
   if (blending()) {

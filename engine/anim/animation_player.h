@@ -7,6 +7,7 @@
 // raw pointers, so a duplicated model's player drives the copy's own skeleton.
 // It advances in _process; a player whose process mode is Always keeps playing while
 // the tree is paused.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ public:
   // Starts `name` (empty: the last assigned clip). When it is already playing it
   // just continues (with the new speed). `custom_blend` seconds cross-fade from the
   // current pose (negative: default_blend_time); a negative speed plays backwards
-  // from the end. False when the clip is unknown.
+  // from the end. False (and nothing changes) when the clip is unknown.
   bool play(const std::string& name = "", double custom_blend = -1.0, double custom_speed = 1.0);
   // Stops and rewinds; the pose stays as it is.
   void stop();
@@ -57,7 +58,7 @@ public:
   double current_animation_length() const;
   double current_animation_position() const { return cur_.pos; }
 
-  void set_speed_scale(double s) { speed_scale_ = s; }
+  void set_speed_scale(double s) { speed_scale_ = std::isfinite(s) ? s : 1.0; }
   double speed_scale() const { return speed_scale_; }
   double default_blend_time = 0.0;
 

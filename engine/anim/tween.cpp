@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/scene/scene_tree.h"
 
@@ -37,8 +38,12 @@ std::shared_ptr<Tween> Tween::create() { return std::shared_ptr<Tween>(new Tween
 std::shared_ptr<Tween> Tween::create(Node* bound) {
   auto t = create();
   t->bind_node(bound);
-  if (bound && bound->tree())
+  if (bound && bound->tree()) {
     if (TweenRunner* r = TweenRunner::of(bound->tree())) r->add(t);
+  } else if (bound) {
+    std::fprintf(stderr, "tween: node \"%s\" is not in a scene tree; its tween runs only through step()\n",
+                 bound->name().c_str());
+  }
   return t;
 }
 
@@ -75,39 +80,33 @@ Tween::Tweener& Tween::tween_scale(Node3D* node, const Vec3& to, double duration
   return t;
 }
 
-Tween::Tweener& Tween::tween_float(std::function<void(float)> set, float from, float to, double duration) {
+Tween::Tweener& Tween::add_value(const Vec4& from, const Vec4& to, double duration,
+                                 std::function<void(const Vec4&)> set) {
   Tweener t;
   t.kind_ = Tweener::Kind::Value;
-  t.from_ = Vec4(from, 0, 0, 0);
-  t.to_ = Vec4(to, 0, 0, 0);
+  t.from_ = from;
+  t.to_ = to;
   t.has_from_ = true;
   t.duration_ = std::max(0.0, duration);
-  if (set) t.set_ = [s = std::move(set)](const Vec4& v) { s(v.x); };
+  t.set_ = std::move(set);
   return add(std::move(t));
+}
+
+Tween::Tweener& Tween::tween_float(std::function<void(float)> set, float from, float to, double duration) {
+  return add_value(Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), duration,
+                   [s = std::move(set)](const Vec4& v) { if (s) s(v.x); });
 }
 
 Tween::Tweener& Tween::tween_vec3(std::function<void(const Vec3&)> set, const Vec3& from, const Vec3& to,
                                   double duration) {
-  Tweener t;
-  t.kind_ = Tweener::Kind::Value;
-  t.from_ = Vec4(from, 0);
-  t.to_ = Vec4(to, 0);
-  t.has_from_ = true;
-  t.duration_ = std::max(0.0, duration);
-  if (set) t.set_ = [s = std::move(set)](const Vec4& v) { s(Vec3(v)); };
-  return add(std::move(t));
+  return add_value(Vec4(from, 0), Vec4(to, 0), duration,
+                   [s = std::move(set)](const Vec4& v) { if (s) s(Vec3(v)); });
 }
 
 Tween::Tweener& Tween::tween_color(std::function<void(const Color&)> set, const Color& from, const Color& to,
                                    double duration) {
-  Tweener t;
-  t.kind_ = Tweener::Kind::Value;
-  t.from_ = from.vec4();
-  t.to_ = to.vec4();
-  t.has_from_ = true;
-  t.duration_ = std::max(0.0, duration);
-  if (set) t.set_ = [s = std::move(set)](const Vec4& v) { s(Color(v.x, v.y, v.z, v.w)); };
-  return add(std::move(t));
+  return add_value(from.vec4(), to.vec4(), duration,
+                   [s = std::move(set)](const Vec4& v) { if (s) s(Color(v.x, v.y, v.z, v.w)); });
 }
 
 Tween::Tweener& Tween::tween_interval(double duration) {

@@ -148,6 +148,7 @@ public:
 private:
   Tween() = default;
   Tweener& add(Tweener t);
+  Tweener& add_value(const Vec4& from, const Vec4& to, double duration, std::function<void(const Vec4&)> set);
   void start(Tweener& t);
   void update(Tweener& t, double step_elapsed);
 

@@ -31,6 +31,7 @@ using tinygltf::Model;
 // Limits against hostile or corrupt files.
 constexpr std::size_t kMaxFileBytes = 512u << 20;
 constexpr std::size_t kMaxElements = 1u << 24;
+constexpr std::size_t kMaxZeroElements = 1u << 20;
 
 bool decode_image(tinygltf::Image* image, const int /*index*/, std::string* /*err*/, std::string* warn,
                   int /*req_w*/, int /*req_h*/, const unsigned char* bytes, int size, void* /*user*/) {
@@ -57,8 +58,10 @@ float srgb_from_linear(double c) {
   return static_cast<float>(c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
 }
 
+// Names are path parts: no '/', and never "." or "..".
 std::string clean_name(std::string s) {
   std::replace(s.begin(), s.end(), '/', '_');
+  if (s == "." || s == "..") s = "_";
   return s;
 }
 
@@ -73,8 +76,12 @@ bool read_accessor(const Model& m, int index, std::vector<double>& out, int& com
   const int csize = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
   if (comps <= 0 || csize <= 0 || a.count > kMaxElements || a.sparse.isSparse) return false;
   const std::size_t count = a.count;
-  out.assign(count * static_cast<std::size_t>(comps), 0.0);
-  if (a.bufferView < 0) return true;  // all zeros by definition
+  if (a.bufferView < 0) {
+    // All zeros by definition; nothing backs the count, so keep it modest.
+    if (count > kMaxZeroElements) return false;
+    out.assign(count * static_cast<std::size_t>(comps), 0.0);
+    return true;
+  }
   if (a.bufferView >= static_cast<int>(m.bufferViews.size())) return false;
   const auto& v = m.bufferViews[static_cast<std::size_t>(a.bufferView)];
   if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) return false;
@@ -82,10 +89,11 @@ bool read_accessor(const Model& m, int index, std::vector<double>& out, int& com
   const std::size_t elem = static_cast<std::size_t>(comps) * static_cast<std::size_t>(csize);
   const std::size_t stride = v.byteStride ? v.byteStride : elem;
   if (v.byteOffset > buf.size() || v.byteLength > buf.size() - v.byteOffset) return false;
-  if (count == 0) return true;
+  if (count == 0) return true;  // `out` stays empty
   if (a.byteOffset > v.byteLength || stride < elem) return false;
   const std::size_t need = (count - 1) * stride + elem;
   if (need > v.byteLength - a.byteOffset) return false;
+  out.assign(count * static_cast<std::size_t>(comps), 0.0);
   const unsigned char* base = buf.data() + v.byteOffset + a.byteOffset;
   const bool norm = a.normalized;
   for (std::size_t i = 0; i < count; ++i) {
@@ -198,7 +206,7 @@ private:
   std::map<std::pair<int, bool>, std::shared_ptr<Material>> materials_;
   std::map<std::pair<int, bool>, std::shared_ptr<Texture>> textures_;
   std::map<int, std::shared_ptr<Skin>> skins_;
-  std::vector<std::pair<MeshInstance3D*, int>> skinned_;  // instance, group
+  std::vector<std::pair<MeshInstance3D*, int>> skinned_;  // instance, glTF skin
 };
 
 void Builder::find_parents() {
@@ -223,7 +231,6 @@ void Builder::find_skeletons() {
   const int n = static_cast<int>(m_.nodes.size());
   bone_group_.assign(m_.nodes.size(), -1);
   bone_index_.assign(m_.nodes.size(), -1);
-  // Skins that share a joint drive one skeleton.
   std::vector<std::set<int>> sets;
   for (const auto& s : m_.skins) {
     std::set<int> j;
@@ -232,26 +239,16 @@ void Builder::find_skeletons() {
     if (j.empty()) continue;
     sets.push_back(std::move(j));
   }
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t a = 0; a < sets.size() && !merged; ++a)
-      for (std::size_t b = a + 1; b < sets.size() && !merged; ++b)
-        if (std::any_of(sets[b].begin(), sets[b].end(), [&](int k) { return sets[a].count(k) != 0; })) {
-          sets[a].insert(sets[b].begin(), sets[b].end());
-          sets.erase(sets.begin() + static_cast<long>(b));
-          merged = true;
-        }
-  }
   auto chain = [&](int k) {
     std::vector<int> c;
     for (int p = k; p >= 0; p = parent_[static_cast<std::size_t>(p)]) c.push_back(p);
     std::reverse(c.begin(), c.end());
     return c;
   };
-  for (auto& joints : sets) {
-    Group g;
-    g.joints = joints;
-    // The deepest common ancestor of all joints.
+  // The bones of a joint set: every joint and every node between a joint and the
+  // joints' deepest common ancestor (that ancestor too when it is a joint itself).
+  // `skeleton_parent` gets the node the Skeleton3D goes under.
+  auto expand = [&](const std::set<int>& joints, int& skeleton_parent) {
     std::vector<int> common = chain(*joints.begin());
     for (int k : joints) {
       auto c = chain(k);
@@ -265,10 +262,37 @@ void Builder::find_skeletons() {
     for (int k : joints)
       for (int p = k; p >= 0 && p != lca; p = parent_[static_cast<std::size_t>(p)]) bones.insert(p);
     if (lca_is_joint) bones.insert(lca);
-    g.skeleton_parent = lca_is_joint ? parent_[static_cast<std::size_t>(lca)] : lca;
-    const int gi = static_cast<int>(groups_.size());
-    for (int b : bones)
-      if (bone_group_[static_cast<std::size_t>(b)] < 0) bone_group_[static_cast<std::size_t>(b)] = gi;
+    skeleton_parent = lca_is_joint ? parent_[static_cast<std::size_t>(lca)] : lca;
+    return bones;
+  };
+  auto overlap = [](const std::set<int>& a, const std::set<int>& b) {
+    return std::any_of(b.begin(), b.end(), [&](int k) { return a.count(k) != 0; });
+  };
+  // Skins whose bones overlap drive one skeleton.
+  std::vector<std::set<int>> bone_sets;
+  std::vector<int> skeleton_parents;
+  for (bool merged = true; merged;) {
+    merged = false;
+    bone_sets.clear();
+    skeleton_parents.clear();
+    for (auto& j : sets) {
+      int sp = -1;
+      bone_sets.push_back(expand(j, sp));
+      skeleton_parents.push_back(sp);
+    }
+    for (std::size_t a = 0; a < sets.size() && !merged; ++a)
+      for (std::size_t b = a + 1; b < sets.size() && !merged; ++b)
+        if (overlap(bone_sets[a], bone_sets[b])) {
+          sets[a].insert(sets[b].begin(), sets[b].end());
+          sets.erase(sets.begin() + static_cast<long>(b));
+          merged = true;
+        }
+  }
+  for (std::size_t gi = 0; gi < sets.size(); ++gi) {
+    Group g;
+    g.joints = sets[gi];
+    g.skeleton_parent = skeleton_parents[gi];
+    for (int b : bone_sets[gi]) bone_group_[static_cast<std::size_t>(b)] = static_cast<int>(gi);
     groups_.push_back(std::move(g));
   }
   // Bones in depth-first order from the roots, so parents come before children.
@@ -341,15 +365,8 @@ void Builder::build_node(int index, Node* parent, int depth) {
       std::string name = !node.name.empty() ? node.name : !gm.name.empty() ? gm.name : "MeshInstance3D";
       auto mi = std::make_unique<MeshInstance3D>(clean_name(name));
       mi->mesh = mesh(node.mesh);
-      if (node.skin >= 0 && node.skin < static_cast<int>(m_.skins.size())) {
-        mi->skin = skin(node.skin);
-        // The group of the skin's first valid joint.
-        for (int j : m_.skins[static_cast<std::size_t>(node.skin)].joints)
-          if (j >= 0 && j < static_cast<int>(m_.nodes.size()) && bone_group_[static_cast<std::size_t>(j)] >= 0) {
-            skinned_.push_back({mi.get(), bone_group_[static_cast<std::size_t>(j)]});
-            break;
-          }
-      }
+      // Skins are bound once every skeleton exists (a skinned node may come first).
+      if (node.skin >= 0 && node.skin < static_cast<int>(m_.skins.size())) skinned_.push_back({mi.get(), node.skin});
       made = std::move(mi);
     } else {
       made = std::make_unique<Node3D>(clean_name(node.name.empty() ? "Node" + std::to_string(index) : node.name));
@@ -659,8 +676,16 @@ std::unique_ptr<Node3D> Builder::build() {
       make_skeletons_under(-1, root.get());
     }
   make_names_unique(root.get());
-  for (auto& [mi, g] : skinned_)
-    if (Skeleton3D* sk = groups_[static_cast<std::size_t>(g)].skeleton) mi->skeleton_path = path_between(mi, sk);
+  for (auto& [mi, skin_index] : skinned_) {
+    mi->skin = skin(skin_index);
+    // The skeleton of the skin's first valid joint.
+    for (int j : m_.skins[static_cast<std::size_t>(skin_index)].joints)
+      if (j >= 0 && j < static_cast<int>(m_.nodes.size()) && bone_group_[static_cast<std::size_t>(j)] >= 0) {
+        if (Skeleton3D* sk = groups_[static_cast<std::size_t>(bone_group_[static_cast<std::size_t>(j)])].skeleton)
+          mi->skeleton_path = path_between(mi, sk);
+        break;
+      }
+  }
   build_animations(root.get());
   return root;
 }

@@ -19,7 +19,7 @@ namespace {
 
 // Images beyond this many pixels are refused: a hostile header could otherwise ask
 // for gigabytes.
-constexpr long long kMaxPixels = 16384LL * 16384LL;
+constexpr long long kMaxPixels = 8192LL * 8192LL;
 
 Image from_stbi(unsigned char* px, int w, int h, std::string* error) {
   Image img;

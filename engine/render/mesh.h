@@ -63,6 +63,7 @@ public:
 };
 
 // Skin: which skeleton bones drive the mesh's joints, with their inverse bind matrices.
+// The joint matrices and the space they live in: engine/anim/skinning.h.
 struct Skin {
   std::vector<int> joint_bones;          // joint index -> bone index in the Skeleton3D
   std::vector<Mat4> inverse_binds;

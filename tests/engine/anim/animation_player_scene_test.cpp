@@ -160,6 +160,16 @@ TEST(AnimationPlayer, CrossFadeBlendsThePreviousPoseIntoTheNew) {
   const double pos = p->current_animation_position();
   p->play("Drop", 0.2);
   EXPECT_DOUBLE_EQ(p->current_animation_position(), pos);
+
+  // A fade cut short by another starts from the pose as it stands, without a jump.
+  p->play("Snap", 0.2);
+  tree.step_ticks(6);
+  const float mid = arm_y(rig);
+  EXPECT_NEAR(mid, 5.0f, 1e-3);  // halfway from 10 to Snap's 0
+  p->play("Lift", 0.2);
+  EXPECT_NEAR(arm_y(rig), mid, 1e-4);
+  tree.step_ticks(12);
+  EXPECT_NEAR(arm_y(rig), 0.4f, 1e-3);  // Lift at 0.2 s
 }
 
 TEST(AnimationPlayer, PausedTreeStopsItUnlessItRunsAlways) {
@@ -195,4 +205,20 @@ TEST(AnimationPlayer, DuplicateDrivesItsOwnCopy) {
   a->free_now();
   tree.step_ticks(5);
   EXPECT_NEAR(arm_y(b), 10.0f, 1e-4);
+}
+
+TEST(AnimationPlayer, NonFiniteTimesAndSpeedsAreHarmless) {
+  SceneTree tree;
+  Node* rig = tree.root()->add_child(make_rig());
+  auto* p = player_of(rig);
+  p->play("Lift", 0.0, std::nan(""));
+  tree.step_ticks(15);
+  EXPECT_NEAR(arm_y(rig), 0.5f, 1e-4);  // played at speed 1
+  p->advance(std::numeric_limits<double>::infinity());
+  p->advance(std::nan(""));
+  EXPECT_NEAR(arm_y(rig), 0.5f, 1e-4);
+  const auto& track = p->get_animation("Lift")->tracks[0];
+  EXPECT_EQ(Animation::sample_vec3(track, std::nan("")), Vec3(0));
+  EXPECT_EQ(Animation::sample_vec3(track, 1e30), Vec3(0, 2, 0));
+  EXPECT_EQ(Animation::sample_vec3(track, -5), Vec3(0));
 }

@@ -400,3 +400,81 @@ TEST(GltfLoaderErrors, PathsGoThroughTheDataResolver) {
   EXPECT_TRUE(n->find_child("hand.r"));
   clear_model_cache();
 }
+
+TEST(GltfLoaderErrors, CorruptedCopiesOfAGoodFileNeverCrash) {
+  testing_support::TempDir dir;
+  const std::string good = dir.str() + "/good.glb", bad = dir.str() + "/bad.glb";
+  Fixture().write(good, true);
+  std::ifstream in(good, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 100u);
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int loaded = 0;
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 300; ++round) {
+    std::vector<char> c = bytes;
+    const int flips = 1 + static_cast<int>(next() % 6);
+    for (int k = 0; k < flips; ++k) c[next() % c.size()] = static_cast<char>(next() >> 24);
+    if (round % 5 == 0) c.resize(next() % c.size());
+    std::ofstream(bad, std::ios::binary | std::ios::trunc).write(c.data(), static_cast<std::streamsize>(c.size()));
+    std::string why;
+    auto model = load_gltf(bad, &why);
+    if (!model) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    ++loaded;
+    // Whatever survived must also play.
+    SceneTree tree;
+    Node* n = tree.root()->add_child(std::move(model));
+    if (auto* p = n->find_child_of<AnimationPlayer>("AnimationPlayer"))
+      for (const auto& name : p->animation_names()) {
+        p->play(name);
+        tree.step_ticks(3);
+      }
+    for (MeshInstance3D* mi : [&] { std::vector<MeshInstance3D*> v; n->find_all(v); return v; }()) {
+      std::vector<Mat4> joints;
+      skin_joint_matrices(*mi, joints);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(loaded, 0);  // some flips land in harmless places
+}
+
+TEST(GltfLoaderSkins, SkinsSharingBonesDriveOneSkeleton) {
+  testing_support::TempDir dir;
+  Fixture f;
+  tinygltf::Skin hand_only;
+  hand_only.joints = {2};
+  f.m.skins.push_back(hand_only);
+  f.m.nodes[5].skin = 1;
+  f.write(dir.str() + "/two_skins.glb", true);
+  std::string why;
+  auto model = load_gltf(dir.str() + "/two_skins.glb", &why);
+  ASSERT_TRUE(model) << why;
+  std::vector<Skeleton3D*> skeletons;
+  model->find_all(skeletons);
+  ASSERT_EQ(skeletons.size(), 1u);
+  auto* gem = model->get_node_as<MeshInstance3D>("Armature/Gem");
+  ASSERT_TRUE(gem && gem->skin);
+  EXPECT_EQ(gem->get_node(gem->skeleton_path), skeletons[0]);
+  EXPECT_EQ(gem->skin->joint_bones, std::vector<int>{1});
+  EXPECT_EQ(gem->skin->inverse_binds.at(0), Mat4(1.0f));  // none given: identity
+}
+
+TEST(GltfLoaderSkins, SkinnedNodeOutsideAndBeforeItsArmatureStillBinds) {
+  testing_support::TempDir dir;
+  Fixture f;
+  f.m.nodes[0].children = {1, 5};
+  f.m.scenes[0].nodes = {3, 0};
+  f.write(dir.str() + "/loose.glb", true);
+  std::string why;
+  auto model = load_gltf(dir.str() + "/loose.glb", &why);
+  ASSERT_TRUE(model) << why;
+  auto* body = model->get_node_as<MeshInstance3D>("Body");
+  ASSERT_TRUE(body && body->skin);
+  EXPECT_EQ(body->skeleton_path, "../Armature/Skeleton3D");
+  EXPECT_EQ(body->get_node(body->skeleton_path), model->get_node("Armature/Skeleton3D"));
+  EXPECT_EQ(body->skin->joint_bones, (std::vector<int>{0, 1}));
+}
