@@ -368,7 +368,8 @@ struct Item {
   Mat4 model{1.0f};
   Mat4 instance{1.0f};          // merged instances: the object's own matrix
   Vec4 instance_color{1.0f};
-  bool streamed_single = false; // instance data still to be written
+  bool own_instance = false;     // `instance` still to be written to the stream
+  bool mergeable = false;        // may share one instanced draw with equal neighbours
   bool billboard = false;
   bool fixed_size = false;
   std::array<int, kMaxOmni> lights{};
@@ -535,6 +536,7 @@ struct Renderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     shadow_alloc = shadow_size;
   }
 
@@ -940,7 +942,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;
-      it.streamed_single = mergeable;
+      it.own_instance = base.own_instance;
+      it.mergeable = mergeable;
       pick_lights(it, box, omnis);
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
       if (auto* sm = dynamic_cast<StandardMaterial*>(it.material)) {
@@ -970,9 +973,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.bones = base.gs->skinned ? bone_texture(*mi, mi->mesh->surfaces[s]) : 0;
       base.fade = fade;
       base.instance = world_m;
+      base.own_instance = true;
       if (seen) add_colour(base, box, base.bones == 0);
       if (cast) {
-        base.streamed_single = true;
+        base.mergeable = base.bones == 0;
         add_caster(base, box);
       }
     }
@@ -1089,6 +1093,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     base.gs = &gm->surfaces[0];
     base.material = mat.get();
     base.instance = sp->global_transform().to_mat4();
+    base.own_instance = true;
     base.fade = fade;
     add_colour(base, box, true);
   }
@@ -1107,7 +1112,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     std::vector<Item> out;
     for (std::size_t i = 0; i < list.size();) {
       Item head = list[i];
-      if (!head.streamed_single) {
+      if (!head.own_instance) {
         out.push_back(head);
         ++i;
         continue;
@@ -1115,9 +1120,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       head.offset = push_instance(head.instance, head.instance_color);
       head.count = 1;
       std::size_t j = i + 1;
-      while (j < list.size()) {
+      while (head.mergeable && j < list.size()) {
         const Item& o = list[j];
-        if (!o.streamed_single || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
+        if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
             o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
             (use_lights && !same_lights(o, head)))
           break;
@@ -1125,7 +1130,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         ++head.count;
         ++j;
       }
-      head.streamed_single = false;
+      head.own_instance = false;
       out.push_back(head);
       i = j;
     }
@@ -1138,9 +1143,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     return a.pass < b.pass;
   });
   for (auto& it : transparent)
-    if (it.streamed_single) {
+    if (it.own_instance) {
       it.offset = push_instance(it.instance, it.instance_color);
-      it.streamed_single = false;
+      it.own_instance = false;
     }
   std::stable_sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
     return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
@@ -1167,9 +1172,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-  // Shadow pass.
+  // Shadow pass (the map also exists without one: the colour pass samples it).
+  ensure_shadow_map();
   if (shadows) {
-    ensure_shadow_map();
     FrameBlock sb = fb;
     sb.view = Mat4(1.0f);
     sb.projection = light_vp;
@@ -1219,13 +1224,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   }
+  // Bound even without shadows: a sampler2DShadow needs a depth texture.
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
-  glBindTexture(GL_TEXTURE_2D, shadows ? shadow_tex : 0);
-  if (!shadows) {
-    // A sampler2DShadow must have a depth texture bound even when unused.
-    ensure_shadow_map();
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
-  }
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   draw_list(opaque, omnis, false, st);
