@@ -1287,6 +1287,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUniform1f(tonemap->loc("u_white"), env ? env->tonemap_white : 1.0f);
     glUniform1i(tonemap->loc("u_tonemap"), env ? static_cast<int>(env->tonemap_mode) : 0);
     glUniform1i(tonemap->loc("u_encode_srgb"), out_is_srgb_texture ? 0 : 1);
+    glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -1396,7 +1397,12 @@ Image SubViewport::read_back() const {
   GLint prev = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target->t.fbo);
-  Image img = Renderer::read_framebuffer(target->t.w, target->t.h);
+  // The target holds its top row first (as images do), so rows come back as stored.
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(target->t.w) * target->t.h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, target->t.w, target->t.h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  Image img;
+  img.assign(target->t.w, target->t.h, std::move(px));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prev));
   return img;
 }
