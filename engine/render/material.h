@@ -51,6 +51,8 @@ public:
   bool unshaded = false;
   // Faces the camera (particles, sprites).
   bool billboard = false;
+  // With billboard: keeps its size on screen at any distance (as seen from 1 m).
+  bool fixed_size = false;
 
   std::shared_ptr<Material> duplicate() const override { return std::make_shared<StandardMaterial>(*this); }
 };

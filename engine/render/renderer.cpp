@@ -1,0 +1,1410 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <initializer_list>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/anim/skeleton3d.h"
+#include "engine/render/camera3d.h"
+#include "engine/render/cpu_particles3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl/gl_context.h"
+#include "engine/render/gl/gl_texture.h"
+#include "engine/render/lights.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/render/shader_source.h"
+#include "engine/render/sprite3d.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/scene/scene_tree.h"
+
+namespace engine {
+
+RenderStats& RenderStats::operator+=(const RenderStats& o) {
+  draw_calls += o.draw_calls;
+  batches += o.batches;
+  triangles += o.triangles;
+  instances += o.instances;
+  culled += o.culled;
+  shadow_draw_calls += o.shadow_draw_calls;
+  views += o.views;
+  return *this;
+}
+
+namespace {
+
+constexpr int kMaxOmni = 8;
+constexpr GLuint kShadowUnit = 0, kBonesUnit = 1, kAlbedoUnit = 2, kNormalUnit = 3, kFirstUserUnit = 4;
+constexpr int kInstanceFloats = 20;  // mat4 + colour
+
+void log_error(const std::string& msg) { std::fprintf(stderr, "[render] %s\n", msg.c_str()); }
+
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
+Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
+
+// ---------------------------------------------------------------------------------
+// Programs
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locs;
+  std::unordered_map<std::string, GLenum> types;  // active uniforms
+  bool unshaded = false;
+  ~Program() {
+    if (id && epoxy_gl_version() > 0) glDeleteProgram(id);
+  }
+  GLint loc(const std::string& name) {
+    auto it = locs.find(name);
+    if (it != locs.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name.c_str());
+    locs.emplace(name, l);
+    return l;
+  }
+};
+
+GLuint compile_stage(GLenum type, const std::string& src, const std::string& label, std::string& err) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
+    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+    glGetShaderInfoLog(s, n, nullptr, log.data());
+    err = label + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + " failed to compile:\n" + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+std::unique_ptr<Program> link_program(const std::string& vs, const std::string& fs, const std::string& label) {
+  std::string err;
+  GLuint v = compile_stage(GL_VERTEX_SHADER, vs, label, err);
+  if (!v) {
+    log_error(err);
+    return nullptr;
+  }
+  GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, label, err);
+  if (!f) {
+    glDeleteShader(v);
+    log_error(err);
+    return nullptr;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
+    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+    glGetProgramInfoLog(p, n, nullptr, log.data());
+    log_error(label + " failed to link:\n" + log);
+    glDeleteProgram(p);
+    return nullptr;
+  }
+  auto prog = std::make_unique<Program>();
+  prog->id = p;
+  GLuint block = glGetUniformBlockIndex(p, "Frame");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
+  GLint count = 0;
+  glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[256];
+    GLsizei len = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(p, static_cast<GLuint>(i), sizeof(name), &len, &size, &type, name);
+    std::string n(name, static_cast<std::size_t>(len));
+    if (auto b = n.find('['); b != std::string::npos) n = n.substr(0, b);
+    prog->types[n] = type;
+  }
+  glUseProgram(p);
+  auto unit = [&](const char* n, GLuint u) {
+    GLint l = glGetUniformLocation(p, n);
+    if (l >= 0) glUniform1i(l, static_cast<GLint>(u));
+  };
+  unit("u_shadow_map", kShadowUnit);
+  unit("u_bones", kBonesUnit);
+  unit("u_albedo_tex", kAlbedoUnit);
+  unit("u_normal_tex", kNormalUnit);
+  unit("u_source", 0);
+  unit("u_hdr", 0);
+  unit("u_glow", 1);
+  return prog;
+}
+
+bool has_function(const std::string& src, const char* name) {
+  return std::regex_search(src, std::regex(std::string(R"(\bvoid\s+)") + name + R"(\s*\(\s*\))"));
+}
+
+// ---------------------------------------------------------------------------------
+// GPU resources
+
+struct GpuSurface {
+  GLuint vao = 0;
+  GLuint vbo[6] = {};
+  GLuint ibo = 0;
+  GLsizei count = 0;
+  bool indexed = false;
+  bool skinned = false;
+  GLenum primitive = GL_TRIANGLES;
+  std::size_t triangles = 0;
+};
+
+struct GpuMesh {
+  std::vector<GpuSurface> surfaces;
+  ~GpuMesh() {
+    if (epoxy_gl_version() <= 0) return;
+    for (auto& s : surfaces) {
+      glDeleteVertexArrays(1, &s.vao);
+      glDeleteBuffers(6, s.vbo);
+      if (s.ibo) glDeleteBuffers(1, &s.ibo);
+    }
+  }
+};
+
+struct GpuBuffer {
+  GLuint id = 0;
+  ~GpuBuffer() {
+    if (id && epoxy_gl_version() > 0) glDeleteBuffers(1, &id);
+  }
+};
+
+template <class T>
+GLuint upload_array(GLenum target, const std::vector<T>& v) {
+  GLuint b = 0;
+  glGenBuffers(1, &b);
+  glBindBuffer(target, b);
+  glBufferData(target, static_cast<GLsizeiptr>(v.size() * sizeof(T)), v.data(), GL_STATIC_DRAW);
+  return b;
+}
+
+GpuSurface upload_surface(const Surface& in) {
+  GpuSurface g;
+  const Surface* s = &in;
+  Surface withn;
+  if (in.normals.size() != in.positions.size()) {
+    withn = in;
+    withn.generate_normals();
+    s = &withn;
+  }
+  const std::size_t n = s->positions.size();
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  g.vbo[0] = upload_array(GL_ARRAY_BUFFER, s->positions);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  g.vbo[1] = upload_array(GL_ARRAY_BUFFER, s->normals);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  if (s->uvs.size() == n) {
+    g.vbo[2] = upload_array(GL_ARRAY_BUFFER, s->uvs);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  } else {
+    glDisableVertexAttribArray(2);
+  }
+  if (s->colors.size() == n) {
+    g.vbo[3] = upload_array(GL_ARRAY_BUFFER, s->colors);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  } else {
+    glDisableVertexAttribArray(3);
+  }
+  if (s->joints.size() == n && s->weights.size() == n && n > 0) {
+    g.vbo[4] = upload_array(GL_ARRAY_BUFFER, s->joints);
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 4, GL_UNSIGNED_SHORT, 0, nullptr);
+    g.vbo[5] = upload_array(GL_ARRAY_BUFFER, s->weights);
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    g.skinned = true;
+  }
+  for (GLuint a = 6; a <= 10; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  if (!s->indices.empty()) {
+    // Indices beyond the vertex data would read out of bounds on the GPU.
+    std::vector<std::uint32_t> idx = s->indices;
+    for (auto& i : idx)
+      if (i >= n) i = 0;
+    g.ibo = upload_array(GL_ELEMENT_ARRAY_BUFFER, idx);
+    g.indexed = true;
+    g.count = static_cast<GLsizei>(idx.size());
+  } else {
+    g.count = static_cast<GLsizei>(n);
+  }
+  g.primitive = s->primitive == Surface::Primitive::Lines ? GL_LINES : GL_TRIANGLES;
+  g.triangles = s->primitive == Surface::Primitive::Lines ? 0 : static_cast<std::size_t>(g.count) / 3;
+  glBindVertexArray(0);
+  return g;
+}
+
+GpuMesh* gpu_mesh(const Mesh& m) {
+  if (m.gpu_data && m.gpu_version == m.version()) return static_cast<GpuMesh*>(m.gpu_data.get());
+  auto g = std::make_shared<GpuMesh>();
+  for (auto& s : m.surfaces) g->surfaces.push_back(upload_surface(s));
+  m.gpu_data = g;
+  m.gpu_version = m.version();
+  return g.get();
+}
+
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int w = 0, h = 0;
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (color) glDeleteTextures(1, &color);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = color = depth = 0;
+  }
+  // A colour texture (and a depth buffer when asked) of the given format.
+  bool ensure(int width, int height, GLenum internal, GLenum type, bool with_depth) {
+    if (fbo && w == width && h == height) return true;
+    release();
+    w = width;
+    h = height;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_RGBA, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    if (with_depth) {
+      glGenRenderbuffers(1, &depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) log_error("render target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+    return ok;
+  }
+};
+
+// The GPU side of a SubViewport: an sRGB colour texture the interface can sample.
+struct ViewportTarget {
+  Target t;
+  ~ViewportTarget() {
+    if (epoxy_gl_version() > 0) t.release();
+  }
+};
+
+struct FrameBlock {
+  Mat4 view, projection, inv_view, inv_projection, shadow;
+  Vec4 camera_time, sun_direction, sun_color, ambient, fog, fog_sun, viewport, shadow_params;
+};
+static_assert(sizeof(FrameBlock) == 5 * 64 + 8 * 16, "std140 layout");
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+using Frustum = std::array<Plane, 6>;
+
+Frustum frustum_from(const Mat4& vp) {
+  Frustum f;
+  const glm::mat4 m = glm::transpose(vp);
+  const Vec4 rows[6] = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+  for (int i = 0; i < 6; ++i) {
+    float l = glm::length(Vec3(rows[i]));
+    f[static_cast<std::size_t>(i)] = {Vec3(rows[i]) / l, rows[i].w / l};
+  }
+  return f;
+}
+
+bool box_in_frustum(const Frustum& f, const AABB& b) {
+  for (auto& p : f) {
+    Vec3 v(p.n.x >= 0 ? b.end().x : b.position.x, p.n.y >= 0 ? b.end().y : b.position.y,
+           p.n.z >= 0 ? b.end().z : b.position.z);
+    if (glm::dot(p.n, v) + p.d < 0.0f) return false;
+  }
+  return true;
+}
+
+struct OmniInfo {
+  Vec3 position;
+  float range;
+  Vec3 color;
+  float attenuation;
+};
+
+struct Item {
+  GpuSurface* gs = nullptr;
+  Material* material = nullptr;
+  Program* prog = nullptr;
+  GLuint bones = 0;
+  GLuint buffer = 0;            // 0: the frame's instance stream
+  std::size_t offset = 0;       // bytes into the buffer
+  int count = 1;
+  Mat4 model{1.0f};
+  Mat4 instance{1.0f};          // merged instances: the object's own matrix
+  Vec4 instance_color{1.0f};
+  bool own_instance = false;     // `instance` still to be written to the stream
+  bool mergeable = false;        // may share one instanced draw with equal neighbours
+  bool billboard = false;
+  bool fixed_size = false;
+  std::array<int, kMaxOmni> lights{};
+  int light_count = 0;
+  float fade = 1.0f;
+  float depth = 0.0f;
+  int pass = 0;
+  int priority = 0;
+  std::size_t triangles = 0;
+};
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+  std::map<std::string, std::unique_ptr<Program>> programs;
+  std::set<std::string> failed_programs;
+  std::unique_ptr<Program> bright, blur, tonemap;
+  GLuint empty_vao = 0;
+  GLuint frame_ubo = 0, shadow_ubo = 0;
+  GLuint stream_vbo = 0;
+  std::size_t stream_capacity = 0;
+  std::vector<float> stream;
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  int shadow_size = 2048, shadow_alloc = 0;
+  std::map<std::pair<int, int>, Target> hdr_targets;
+  Target glow_a, glow_b;
+  std::unordered_map<ObjectId, GLuint> bone_textures;
+  std::set<ObjectId> bones_used;
+  std::shared_ptr<StandardMaterial> default_material = std::make_shared<StandardMaterial>();
+  std::shared_ptr<StandardMaterial> default_particle_material;
+  std::shared_ptr<Mesh> particle_quad;
+  RenderStats last, frame;
+
+  // Collected per view.
+  struct Scene {
+    std::vector<MeshInstance3D*> meshes;
+    std::vector<MultiMeshInstance3D*> multimeshes;
+    std::vector<CPUParticles3D*> particles;
+    std::vector<Sprite3D*> sprites;
+    std::vector<OmniLight3D*> omnis;
+    DirectionalLight3D* sun = nullptr;
+    std::vector<SubViewport*> viewports;
+  };
+
+  ~Impl() {
+    if (epoxy_gl_version() <= 0) return;
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteBuffers(1, &frame_ubo);
+    glDeleteBuffers(1, &shadow_ubo);
+    if (stream_vbo) glDeleteBuffers(1, &stream_vbo);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    for (auto& [k, t] : hdr_targets) t.release();
+    glow_a.release();
+    glow_b.release();
+    for (auto& [id, tex] : bone_textures) glDeleteTextures(1, &tex);
+  }
+
+  static std::string load_builtin(const char* name, bool& ok) {
+    std::string src, err;
+    if (!load_shader_source(std::string("shaders/") + name, src, &err)) {
+      log_error(err);
+      ok = false;
+    }
+    return src;
+  }
+
+  std::unique_ptr<Program> post_program(const char* frag, bool& ok) {
+    const std::string head = "#version 330 core\n";
+    std::string vs = head + load_builtin("fullscreen.vert.glsl", ok);
+    std::string fs = head + load_builtin(frag, ok);
+    if (!ok) return nullptr;
+    auto p = link_program(vs, fs, std::string("shaders/") + frag);
+    if (!p) ok = false;
+    return p;
+  }
+
+  // Keeps a built program under `key`, or remembers that it failed (logged once).
+  Program* keep(const std::string& key, std::unique_ptr<Program> p) {
+    if (!p) {
+      failed_programs.insert(key);
+      return nullptr;
+    }
+    Program* raw = p.get();
+    programs.emplace(key, std::move(p));
+    return raw;
+  }
+
+  // Reads each (file, text) pair; false with the first failure logged.
+  static bool load_files(std::initializer_list<std::pair<std::string, std::string*>> files) {
+    for (auto& [file, out] : files) {
+      std::string err;
+      if (!load_shader_source(file, *out, &err)) {
+        log_error(err);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A spatial program for a material: the standard material ("") or a shader file.
+  // nullptr when the file is missing or does not build.
+  Program* spatial(const std::string& path, bool skinned, bool depth) {
+    const std::string key = (path.empty() ? std::string("<standard>") : path) + (skinned ? "|skin" : "") +
+                            (depth ? "|depth" : "");
+    if (auto it = programs.find(key); it != programs.end()) return it->second.get();
+    if (failed_programs.count(key)) return nullptr;
+    const std::string user_path = path.empty() ? "shaders/standard.glsl" : path;
+    std::string user, common, globals, vert, frag;
+    if (!load_files({{user_path, &user},
+                     {"shaders/common.glsl", &common},
+                     {"shaders/spatial_globals.glsl", &globals},
+                     {"shaders/scene.vert.glsl", &vert},
+                     {"shaders/scene.frag.glsl", &frag}}))
+      return keep(key, nullptr);
+    std::string defs = "#version 330 core\n";
+    if (skinned) defs += "#define SKINNED\n";
+    if (depth) defs += "#define DEPTH_PASS\n";
+    if (has_function(user, "vertex")) defs += "#define HAS_VERTEX_HOOK\n";
+    if (has_function(user, "fragment")) defs += "#define HAS_FRAGMENT_HOOK\n";
+    // Source string 1 is the material's file, so compile errors point into it.
+    const std::string body = common + globals + "#line 1 1\n" + user + "#line 1 2\n";
+    return keep(key, link_program(defs + "#define VERTEX_STAGE\n" + body + vert,
+                                  defs + "#define FRAGMENT_STAGE\n" + body + frag, user_path));
+  }
+
+  Program* sky_program(const std::string& path) {
+    const std::string key = "<sky>" + path;
+    if (auto it = programs.find(key); it != programs.end()) return it->second.get();
+    if (failed_programs.count(key)) return nullptr;
+    std::string user, common, globals, vert, frag;
+    if (!load_files({{path, &user},
+                     {"shaders/common.glsl", &common},
+                     {"shaders/sky_globals.glsl", &globals},
+                     {"shaders/sky.vert.glsl", &vert},
+                     {"shaders/sky.frag.glsl", &frag}}))
+      return keep(key, nullptr);
+    if (!has_function(user, "sky")) {
+      log_error(path + " has no void sky()");
+      return keep(key, nullptr);
+    }
+    const std::string head = "#version 330 core\n" + common;
+    return keep(key, link_program(head + vert, head + globals + "#line 1 1\n" + user + "#line 1 2\n" + frag, path));
+  }
+
+  void ensure_shadow_map() {
+    if (shadow_tex && shadow_alloc == shadow_size) return;
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadow_alloc = shadow_size;
+  }
+
+  // Walks a world's nodes. Hidden 3D subtrees are skipped; nodes that own another
+  // world (viewports) are collected but not entered.
+  void collect(Node* n, Scene& sc) {
+    for (auto& up : n->children()) {
+      Node* c = up.get();
+      if (c->own_world_3d()) {
+        if (auto* vp = dynamic_cast<SubViewport*>(c)) sc.viewports.push_back(vp);
+        continue;
+      }
+      if (auto* n3 = dynamic_cast<Node3D*>(c)) {
+        if (!n3->visible()) continue;
+        if (auto* vi = dynamic_cast<VisualInstance3D*>(n3)) {
+          if (auto* mi = dynamic_cast<MeshInstance3D*>(vi)) {
+            if (mi->mesh) sc.meshes.push_back(mi);
+          } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(vi)) {
+            if (mm->multimesh && mm->multimesh->mesh) sc.multimeshes.push_back(mm);
+          } else if (auto* pp = dynamic_cast<CPUParticles3D*>(vi)) {
+            sc.particles.push_back(pp);
+          } else if (auto* sp = dynamic_cast<Sprite3D*>(vi)) {
+            if (sp->texture) sc.sprites.push_back(sp);
+          } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
+            sc.omnis.push_back(om);
+          } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
+            if (!sc.sun) sc.sun = dl;
+          }
+        }
+      }
+      collect(c, sc);
+    }
+  }
+
+  GLuint bone_texture(MeshInstance3D& mi, const Surface& surf) {
+    if (!mi.skin || surf.joints.empty()) return 0;
+    auto* skel = mi.skeleton_path.empty() ? nullptr : mi.get_node_as<Skeleton3D>(mi.skeleton_path);
+    if (!skel) return 0;
+    const Skin& skin = *mi.skin;
+    const std::size_t joints = skin.joint_bones.size();
+    if (joints == 0) return 0;
+    const Mat4 to_mesh = mi.global_transform().inverse().to_mat4() * skel->global_transform().to_mat4();
+    std::vector<Mat4> mats(joints);
+    for (std::size_t j = 0; j < joints; ++j) {
+      Mat4 ib = j < skin.inverse_binds.size() ? skin.inverse_binds[j] : Mat4(1.0f);
+      mats[j] = to_mesh * skel->bone_global_pose(skin.joint_bones[j]).to_mat4() * ib;
+    }
+    GLuint& tex = bone_textures[mi.id()];
+    if (!tex) {
+      glGenTextures(1, &tex);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    if (bones_used.insert(mi.id()).second) {
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, static_cast<GLsizei>(joints), 0, GL_RGBA, GL_FLOAT, mats.data());
+    }
+    return tex;
+  }
+
+  void pick_lights(Item& it, const AABB& box, const std::vector<OmniInfo>& omnis) {
+    if (omnis.empty()) return;
+    const Vec3 c = box.center();
+    const float r = glm::length(box.size) * 0.5f;
+    std::array<std::pair<float, int>, kMaxOmni> best{};
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(omnis.size()); ++i) {
+      float d = glm::distance(c, omnis[static_cast<std::size_t>(i)].position) - r;
+      if (d >= omnis[static_cast<std::size_t>(i)].range) continue;
+      if (n < kMaxOmni) {
+        best[static_cast<std::size_t>(n++)] = {d, i};
+      } else {
+        auto worst = std::max_element(best.begin(), best.end());
+        if (d < worst->first) *worst = {d, i};
+      }
+    }
+    std::sort(best.begin(), best.begin() + n, [](auto& a, auto& b) { return a.second < b.second; });
+    for (int k = 0; k < n; ++k) it.lights[static_cast<std::size_t>(k)] = best[static_cast<std::size_t>(k)].second;
+    it.light_count = n;
+  }
+
+  std::size_t push_instance(const Mat4& m, const Vec4& color) {
+    std::size_t off = stream.size() * sizeof(float);
+    stream.insert(stream.end(), glm::value_ptr(m), glm::value_ptr(m) + 16);
+    stream.insert(stream.end(), {color.r, color.g, color.b, color.a});
+    return off;
+  }
+
+  static bool is_transparent(const Material& m) { return m.blend != Material::Blend::Opaque || m.no_depth_test; }
+
+  void bind_material(Program& p, Material& m) {
+    if (auto* sm = dynamic_cast<StandardMaterial*>(&m)) {
+      glUniform4fv(p.loc("u_albedo"), 1, glm::value_ptr(linear_rgba(sm->albedo)));
+      GLuint at = sm->albedo_texture ? gl::texture_id(*sm->albedo_texture) : 0;
+      glUniform1i(p.loc("u_use_albedo_tex"), at ? 1 : 0);
+      glActiveTexture(GL_TEXTURE0 + kAlbedoUnit);
+      glBindTexture(GL_TEXTURE_2D, at);
+      GLuint nt = sm->normal_texture ? gl::texture_id(*sm->normal_texture) : 0;
+      glUniform1i(p.loc("u_use_normal_tex"), nt ? 1 : 0);
+      glActiveTexture(GL_TEXTURE0 + kNormalUnit);
+      glBindTexture(GL_TEXTURE_2D, nt);
+      glUniform1f(p.loc("u_normal_strength"), sm->normal_strength);
+      glUniform1i(p.loc("u_vertex_color"), sm->vertex_color_as_albedo ? 1 : 0);
+      glUniform1f(p.loc("u_roughness"), sm->roughness);
+      glUniform1f(p.loc("u_metallic"), sm->metallic);
+      Vec3 e = sm->emission_enabled ? linear_rgb(sm->emission) * sm->emission_energy : Vec3(0.0f);
+      glUniform3fv(p.loc("u_emission"), 1, glm::value_ptr(e));
+      glUniform1i(p.loc("u_unshaded"), sm->unshaded ? 1 : 0);
+      glUniform1i(p.loc("u_triplanar"), sm->triplanar ? 1 : 0);
+      glUniform1f(p.loc("u_triplanar_scale"), sm->triplanar_scale);
+      glUniform2fv(p.loc("u_uv_scale"), 1, glm::value_ptr(sm->uv_scale));
+    } else if (auto* sh = dynamic_cast<ShaderMaterial*>(&m)) {
+      set_shader_uniforms(p, *sh);
+    }
+  }
+
+  void set_shader_uniforms(Program& p, const ShaderMaterial& sh) {
+    GLuint unit = kFirstUserUnit;
+    for (auto& [name, value] : sh.uniforms) {
+      GLint l = p.loc(name);
+      if (l < 0) continue;
+      GLenum type = p.types.count(name) ? p.types[name] : 0;
+      std::visit(
+          [&](auto&& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, float>) {
+              if (type == GL_INT || type == GL_BOOL) glUniform1i(l, static_cast<int>(v));
+              else glUniform1f(l, v);
+            } else if constexpr (std::is_same_v<T, int>) {
+              if (type == GL_FLOAT) glUniform1f(l, static_cast<float>(v));
+              else glUniform1i(l, v);
+            } else if constexpr (std::is_same_v<T, Vec2>) {
+              glUniform2fv(l, 1, glm::value_ptr(v));
+            } else if constexpr (std::is_same_v<T, Vec3>) {
+              glUniform3fv(l, 1, glm::value_ptr(v));
+            } else if constexpr (std::is_same_v<T, Vec4>) {
+              glUniform4fv(l, 1, glm::value_ptr(v));
+            } else if constexpr (std::is_same_v<T, Color>) {
+              if (type == GL_FLOAT_VEC3) glUniform3f(l, v.r, v.g, v.b);
+              else glUniform4f(l, v.r, v.g, v.b, v.a);
+            } else {
+              GLuint id = v ? gl::texture_id(*v) : 0;
+              glActiveTexture(GL_TEXTURE0 + unit);
+              glBindTexture(GL_TEXTURE_2D, id);
+              glUniform1i(l, static_cast<GLint>(unit));
+              ++unit;
+            }
+          },
+          value);
+    }
+  }
+
+  void apply_state(const Material& m, bool depth_pass) {
+    switch (m.cull) {
+      case Material::Cull::Back: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+      case Material::Cull::Front: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+      case Material::Cull::Disabled: glDisable(GL_CULL_FACE); break;
+    }
+    if (depth_pass) {
+      glDisable(GL_CULL_FACE);  // thin planes must shadow from either side
+      glDisable(GL_BLEND);
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_TRUE);
+      return;
+    }
+    if (m.no_depth_test) glDisable(GL_DEPTH_TEST);
+    else glEnable(GL_DEPTH_TEST);
+    glDepthMask(m.no_depth_write || m.blend != Material::Blend::Opaque ? GL_FALSE : GL_TRUE);
+    switch (m.blend) {
+      case Material::Blend::Opaque: glDisable(GL_BLEND); break;
+      case Material::Blend::Alpha:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case Material::Blend::Additive:
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+    }
+  }
+
+  void draw(Item& it, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
+    Program& p = *it.prog;
+    glUniformMatrix4fv(p.loc("u_model"), 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniform1i(p.loc("u_billboard"), it.billboard ? 1 : 0);
+    glUniform1i(p.loc("u_fixed_size"), it.fixed_size ? 1 : 0);
+    glUniform1f(p.loc("u_fade"), it.fade);
+    if (!depth_pass) {
+      glUniform1i(p.loc("u_blend_mode"), static_cast<int>(it.material->blend));
+      Vec4 pr[kMaxOmni], ca[kMaxOmni];
+      for (int k = 0; k < it.light_count; ++k) {
+        const OmniInfo& o = omnis[static_cast<std::size_t>(it.lights[static_cast<std::size_t>(k)])];
+        pr[k] = Vec4(o.position, o.range);
+        ca[k] = Vec4(o.color, o.attenuation);
+      }
+      glUniform1i(p.loc("u_omni_count"), it.light_count);
+      if (it.light_count) {
+        glUniform4fv(p.loc("u_omni_pos_range"), it.light_count, glm::value_ptr(pr[0]));
+        glUniform4fv(p.loc("u_omni_color_atten"), it.light_count, glm::value_ptr(ca[0]));
+      }
+    }
+    if (it.bones) {
+      glActiveTexture(GL_TEXTURE0 + kBonesUnit);
+      glBindTexture(GL_TEXTURE_2D, it.bones);
+    }
+    glBindVertexArray(it.gs->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, it.buffer ? it.buffer : stream_vbo);
+    const auto stride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(6 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(it.offset + c * 4 * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(it.offset + 16 * sizeof(float)));
+    if (it.gs->indexed)
+      glDrawElementsInstanced(it.gs->primitive, it.gs->count, GL_UNSIGNED_INT, nullptr, it.count);
+    else
+      glDrawArraysInstanced(it.gs->primitive, 0, it.gs->count, it.count);
+    if (depth_pass) {
+      ++st.shadow_draw_calls;
+    } else {
+      ++st.draw_calls;
+      st.instances += it.count;
+      st.triangles += static_cast<std::int64_t>(it.gs->triangles) * it.count;
+    }
+  }
+
+  void draw_list(std::vector<Item>& items, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
+    Program* cur_prog = nullptr;
+    Material* cur_mat = nullptr;
+    for (auto& it : items) {
+      if (it.prog != cur_prog) {
+        glUseProgram(it.prog->id);
+        cur_prog = it.prog;
+        cur_mat = nullptr;
+      }
+      if (it.material != cur_mat) {
+        if (!depth_pass) {
+          bind_material(*it.prog, *it.material);
+          ++st.batches;
+        } else if (dynamic_cast<ShaderMaterial*>(it.material)) {
+          bind_material(*it.prog, *it.material);  // vertex hooks may read uniforms
+        }
+        apply_state(*it.material, depth_pass);
+        cur_mat = it.material;
+      }
+      draw(it, omnis, depth_pass, st);
+    }
+  }
+
+  // Items of every pass of `material` (next_pass chain) for one surface draw.
+  template <class F>
+  void for_passes(Material* material, F&& f) {
+    int pass = 0;
+    for (Material* m = material; m && pass < 8; m = m->next_pass.get(), ++pass) f(m, pass);
+  }
+
+  Program* program_for(Material*& m, bool skinned, bool depth) {
+    std::string path;
+    if (auto* sh = dynamic_cast<ShaderMaterial*>(m)) path = sh->shader_path;
+    Program* p = spatial(path, skinned, depth);
+    if (!p && !path.empty()) {
+      // A missing or broken shader file draws with the default material instead.
+      m = default_material.get();
+      p = spatial("", skinned, depth);
+    }
+    return p;
+  }
+
+  void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
+                   GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st);
+  void render_viewport(SubViewport& vp, double time, RenderStats& total);
+};
+
+// -----------------------------------------------------------------------------------
+
+void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env,
+                                 int w, int h, GLuint out_fbo, double time, bool transparent_bg,
+                                 bool out_is_srgb_texture, RenderStats& st) {
+  st = RenderStats{};
+  st.views = 1;
+  if (w <= 0 || h <= 0) return;
+  Scene sc;
+  if (owner) collect(owner, sc);
+  (void)world;
+  bones_used.clear();
+  stream.clear();
+
+  // Camera.
+  const float aspect = float(w) / float(h);
+  Mat4 view(1.0f), proj = glm::perspective(glm::radians(70.0f), aspect, 0.05f, 1000.0f);
+  Vec3 cam_pos(0.0f);
+  float cam_near = 0.05f, cam_far = 1000.0f, fov = 70.0f;
+  bool ortho = false;
+  if (camera) {
+    view = camera->view_matrix();
+    proj = camera->projection_matrix(aspect);
+    cam_pos = camera->global_transform().origin;
+    cam_near = camera->near;
+    cam_far = camera->far;
+    fov = camera->fov;
+    ortho = camera->projection == Camera3D::Projection::Orthogonal;
+  }
+  const Mat4 vp = proj * view;
+  const Frustum frustum = frustum_from(vp);
+
+  // Environment.
+  FrameBlock fb{};
+  fb.view = view;
+  fb.projection = proj;
+  fb.inv_view = glm::inverse(view);
+  fb.inv_projection = glm::inverse(proj);
+  fb.camera_time = Vec4(cam_pos, static_cast<float>(time));
+  fb.ambient = Vec4(0.15f, 0.15f, 0.15f, 1.0f);
+  fb.viewport = Vec4(float(w), float(h), 1.0f / float(w), 1.0f / float(h));
+  Vec3 clear = linear_rgb(Color(0.3f, 0.3f, 0.3f));
+  if (env) {
+    fb.ambient = Vec4(linear_rgb(env->ambient_light_color) * env->ambient_light_energy, 1.0f);
+    if (env->fog_enabled && env->fog_density > 0.0f)
+      fb.fog = Vec4(linear_rgb(env->fog_light_color), env->fog_density);
+    fb.fog_sun = Vec4(0.0f, 0.0f, 0.0f, std::clamp(env->fog_sun_scatter, 0.0f, 1.0f));
+    clear = linear_rgb(env->background_color);
+  }
+  bool shadows = false;
+  if (sc.sun && sc.sun->is_visible_in_tree()) {
+    fb.sun_direction = Vec4(-sc.sun->direction(), std::max(0.0f, sc.sun->light_energy));
+    fb.sun_color = Vec4(linear_rgb(sc.sun->light_color), 0.0f);
+    shadows = sc.sun->shadow_enabled && camera && sc.sun->light_energy > 0.0f;
+  }
+
+  std::vector<OmniInfo> omnis;
+  for (auto* o : sc.omnis)
+    if (o->light_energy > 0.0f && o->omni_range > 0.0f)
+      omnis.push_back({o->global_position(), o->omni_range, linear_rgb(o->light_color) * o->light_energy,
+                       std::max(0.01f, o->omni_attenuation)});
+
+  // Shadow map fit: a sphere around the near part of the view frustum, snapped to
+  // whole texels so it does not shimmer as the camera moves.
+  Mat4 light_vp(1.0f);
+  Frustum shadow_frustum{};
+  float shadow_dist = 0.0f;
+  if (shadows) {
+    shadow_dist = std::min(std::max(1.0f, sc.sun->shadow_max_distance), cam_far);
+    const Transform3D& ct = camera->global_transform();
+    Vec3 fwd = glm::normalize(ct.forward()), right = glm::normalize(ct.right()), up = glm::normalize(ct.up());
+    float tan_half = ortho ? 0.0f : std::tan(glm::radians(fov) * 0.5f);
+    std::vector<Vec3> corners;
+    for (float d : {cam_near, shadow_dist}) {
+      float hh = ortho ? camera->size * 0.5f : d * tan_half, hw = hh * aspect;
+      for (int sy : {-1, 1})
+        for (int sx : {-1, 1}) corners.push_back(cam_pos + fwd * d + right * (hw * sx) + up * (hh * sy));
+    }
+    Vec3 centre(0.0f);
+    for (auto& c : corners) centre += c;
+    centre /= float(corners.size());
+    float radius = 0.0f;
+    for (auto& c : corners) radius = std::max(radius, glm::distance(c, centre));
+    radius = std::ceil(radius * 16.0f) / 16.0f;
+    const Vec3 ldir = sc.sun->direction();
+    const Vec3 lup = std::abs(ldir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    Mat4 lview = glm::lookAt(Vec3(0.0f), ldir, lup);
+    Vec4 lc = lview * Vec4(centre, 1.0f);
+    const float texel = 2.0f * radius / float(shadow_size);
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    const float back = radius + 200.0f;  // casters behind the view still shade it
+    Mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - back, -lc.z + radius);
+    light_vp = lproj * lview;
+    shadow_frustum = frustum_from(light_vp);
+    const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    fb.shadow = bias * light_vp;
+    const float depth_range = back + radius;
+    fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sc.sun->shadow_bias) / depth_range * 0.5f,
+                            texel * 1.5f, shadow_dist);
+    fb.sun_color.w = 1.0f;
+  }
+
+  // Build draw items.
+  std::vector<Item> opaque, transparent, casters;
+  auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
+    fade = 1.0f;
+    if (vi.visibility_range_end > 0.0f) {
+      float d = glm::distance(cam_pos, vi.global_position());
+      if (d > vi.visibility_range_end) return false;
+      float m = vi.visibility_range_end_margin;
+      if (m > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
+    }
+    return box_in_frustum(frustum, box);
+  };
+  auto add_caster = [&](Item base, const AABB& box) {
+    if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
+    Material* m = base.material;
+    base.prog = program_for(m, base.bones != 0, true);
+    base.material = m;
+    if (!base.prog) return;
+    base.pass = 0;
+    casters.push_back(base);
+  };
+  auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
+    for_passes(base.material, [&](Material* m, int pass) {
+      Item it = base;
+      it.material = m;
+      it.prog = program_for(it.material, it.bones != 0, false);
+      if (!it.prog) return;
+      it.pass = pass;
+      it.priority = m->render_priority;
+      it.own_instance = base.own_instance;
+      it.mergeable = mergeable;
+      pick_lights(it, box, omnis);
+      it.depth = (view * Vec4(box.center(), 1.0f)).z;
+      if (auto* sm = dynamic_cast<StandardMaterial*>(it.material)) {
+        it.billboard = it.billboard || sm->billboard;
+        it.fixed_size = sm->fixed_size;
+      }
+      (is_transparent(*it.material) ? transparent : opaque).push_back(it);
+    });
+  };
+
+  for (auto* mi : sc.meshes) {
+    const AABB box = mi->aabb().transformed(mi->global_transform());
+    const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
+    const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
+    float fade = 1.0f;
+    const bool seen = colour && visibility(*mi, box, fade);
+    if (!seen && colour) ++st.culled;
+    if (!seen && !cast) continue;
+    GpuMesh* gm = gpu_mesh(*mi->mesh);
+    const Mat4 world_m = mi->global_transform().to_mat4();
+    for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
+      Item base;
+      base.gs = &gm->surfaces[s];
+      if (base.gs->count == 0) continue;
+      base.material = mi->active_material(s).get();
+      if (!base.material) base.material = default_material.get();
+      base.bones = base.gs->skinned ? bone_texture(*mi, mi->mesh->surfaces[s]) : 0;
+      base.fade = fade;
+      base.instance = world_m;
+      base.own_instance = true;
+      if (seen) add_colour(base, box, base.bones == 0);
+      if (cast) {
+        base.mergeable = base.bones == 0;
+        add_caster(base, box);
+      }
+    }
+  }
+
+  for (auto* mm : sc.multimeshes) {
+    MultiMesh& multi = *mm->multimesh;
+    const int n = multi.visible_instance_count();
+    if (n <= 0) continue;
+    const AABB box = multi.aabb().transformed(mm->global_transform());
+    const bool cast = mm->cast_shadow != VisualInstance3D::ShadowCasting::Off;
+    const bool colour = mm->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
+    float fade = 1.0f;
+    const bool seen = colour && visibility(*mm, box, fade);
+    if (!seen && colour) ++st.culled;
+    if (!seen && !cast) continue;
+    // The instance buffer lives with the multimesh and is refilled when it changes.
+    auto* buf = static_cast<GpuBuffer*>(multi.gpu_data.get());
+    if (!buf || multi.gpu_version != multi.version()) {
+      if (!buf) {
+        auto b = std::make_shared<GpuBuffer>();
+        glGenBuffers(1, &b->id);
+        multi.gpu_data = b;
+        buf = b.get();
+      }
+      std::vector<float> data;
+      data.reserve(static_cast<std::size_t>(multi.instance_count()) * kInstanceFloats);
+      for (int i = 0; i < multi.instance_count(); ++i) {
+        Mat4 m = multi.transforms()[static_cast<std::size_t>(i)].to_mat4();
+        data.insert(data.end(), glm::value_ptr(m), glm::value_ptr(m) + 16);
+        Vec4 c = multi.use_colors ? linear_rgba(multi.colors()[static_cast<std::size_t>(i)]) : Vec4(1.0f);
+        data.insert(data.end(), {c.r, c.g, c.b, c.a});
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, buf->id);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+      multi.gpu_version = multi.version();
+    }
+    GpuMesh* gm = gpu_mesh(*multi.mesh);
+    for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
+      Item base;
+      base.gs = &gm->surfaces[s];
+      if (base.gs->count == 0) continue;
+      base.material = mm->material_override ? mm->material_override.get() : multi.mesh->surface_material(s).get();
+      if (!base.material) base.material = default_material.get();
+      base.buffer = buf->id;
+      base.count = n;
+      base.model = mm->global_transform().to_mat4();
+      base.fade = fade;
+      if (seen) add_colour(base, box, false);
+      if (cast) add_caster(base, box);
+    }
+  }
+
+  for (auto* pp : sc.particles) {
+    if (pp->live_count() == 0) continue;
+    const AABB box = pp->world_aabb();
+    float fade = 1.0f;
+    const bool colour = pp->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
+    if (!colour || !visibility(*pp, box, fade)) {
+      ++st.culled;
+      continue;
+    }
+    const bool quad = !pp->mesh;
+    if (quad && !particle_quad) particle_quad = quad_mesh(Vec2(1.0f));
+    const Mesh& mesh = quad ? *particle_quad : *pp->mesh;
+    std::size_t first = 0;
+    int count = 0;
+    for (auto& p : pp->particles()) {
+      if (!p.alive) continue;
+      Mat4 m = glm::translate(Mat4(1.0f), p.position);
+      if (quad) {
+        m = glm::scale(m, Vec3(pp->quad_size * p.scale, 1.0f));
+      } else {
+        m = glm::rotate(m, p.rotation, Vec3(0, 1, 0));
+        m = glm::scale(m, Vec3(p.scale));
+      }
+      std::size_t off = push_instance(m, linear_rgba(pp->particle_color(p)));
+      if (count++ == 0) first = off;
+    }
+    GpuMesh* gm = gpu_mesh(mesh);
+    for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
+      Item base;
+      base.gs = &gm->surfaces[s];
+      Material* m = pp->material_override ? pp->material_override.get() : mesh.surface_material(s).get();
+      if (!m) {
+        if (!default_particle_material) {
+          default_particle_material = std::make_shared<StandardMaterial>();
+          default_particle_material->cull = Material::Cull::Disabled;
+        }
+        m = default_particle_material.get();
+      }
+      base.material = m;
+      base.offset = first;
+      base.count = count;
+      base.buffer = 0;
+      base.billboard = quad;
+      if (pp->local_coords) base.model = pp->global_transform().to_mat4();
+      base.fade = fade;
+      add_colour(base, box, false);
+    }
+  }
+
+  for (auto* sp : sc.sprites) {
+    auto mesh = sp->draw_mesh();
+    auto mat = sp->draw_material();
+    const AABB box = sp->aabb().transformed(sp->global_transform());
+    float fade = 1.0f;
+    if (!visibility(*sp, box, fade) && !sp->fixed_size) {
+      ++st.culled;
+      continue;
+    }
+    GpuMesh* gm = gpu_mesh(*mesh);
+    Item base;
+    base.gs = &gm->surfaces[0];
+    base.material = mat.get();
+    base.instance = sp->global_transform().to_mat4();
+    base.own_instance = true;
+    base.fade = fade;
+    add_colour(base, box, true);
+  }
+
+  // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
+  // single objects merge into one instanced draw.
+  auto same_lights = [](const Item& a, const Item& b) {
+    return a.light_count == b.light_count &&
+           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
+  };
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_count, a.fade) <
+           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_count, b.fade);
+  });
+  auto merge = [&](std::vector<Item>& list, bool use_lights) {
+    std::vector<Item> out;
+    for (std::size_t i = 0; i < list.size();) {
+      Item head = list[i];
+      if (!head.own_instance) {
+        out.push_back(head);
+        ++i;
+        continue;
+      }
+      head.offset = push_instance(head.instance, head.instance_color);
+      head.count = 1;
+      std::size_t j = i + 1;
+      while (head.mergeable && j < list.size()) {
+        const Item& o = list[j];
+        if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
+            o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
+            (use_lights && !same_lights(o, head)))
+          break;
+        push_instance(o.instance, o.instance_color);
+        ++head.count;
+        ++j;
+      }
+      head.own_instance = false;
+      out.push_back(head);
+      i = j;
+    }
+    list = std::move(out);
+  };
+  merge(opaque, true);
+  std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+    if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
+    return a.pass < b.pass;
+  });
+  for (auto& it : transparent)
+    if (it.own_instance) {
+      it.offset = push_instance(it.instance, it.instance_color);
+      it.own_instance = false;
+    }
+  std::stable_sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
+    return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
+  });
+  merge(casters, false);
+
+  // Upload the frame's instance stream.
+  if (!stream_vbo) glGenBuffers(1, &stream_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, stream_vbo);
+  const std::size_t bytes = std::max<std::size_t>(stream.size() * sizeof(float), 80);
+  if (bytes > stream_capacity) {
+    stream_capacity = std::max(bytes, stream_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_capacity), nullptr, GL_STREAM_DRAW);  // orphan
+  }
+  if (!stream.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(stream.size() * sizeof(float)), stream.data());
+
+  GLint prev_fbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prev_fbo);
+  (void)prev_fbo;
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+  // Shadow pass (the map also exists without one: the colour pass samples it).
+  ensure_shadow_map();
+  if (shadows) {
+    FrameBlock sb = fb;
+    sb.view = Mat4(1.0f);
+    sb.projection = light_vp;
+    sb.inv_view = glm::inverse(glm::lookAt(Vec3(0.0f), sc.sun->direction(), Vec3(0, 1, 0)));
+    glBindBuffer(GL_UNIFORM_BUFFER, shadow_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &sb, GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, shadow_ubo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, shadow_size, shadow_size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    draw_list(casters, omnis, true, st);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  // Colour pass into the HDR target.
+  Target& hdr = hdr_targets[{w, h}];
+  hdr.ensure(w, h, GL_RGBA16F, GL_HALF_FLOAT, true);
+  glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &fb, GL_STREAM_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_ubo);
+  glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+  glViewport(0, 0, w, h);
+  glDepthMask(GL_TRUE);
+  const bool sky = env && env->background == Environment::Background::Sky && !transparent_bg;
+  if (transparent_bg) glClearColor(0, 0, 0, 0);
+  else glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (sky && camera) {
+    Program* sp = nullptr;
+    ShaderMaterial* sm = env->sky_material.get();
+    if (sm && !sm->shader_path.empty()) sp = sky_program(sm->shader_path);
+    if (!sp) {
+      sp = sky_program("shaders/default_sky.glsl");
+      sm = nullptr;
+    }
+    if (sp) {
+      glUseProgram(sp->id);
+      if (sm) set_shader_uniforms(*sp, *sm);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(empty_vao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  }
+  // Bound even without shadows: a sampler2DShadow needs a depth texture.
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  draw_list(opaque, omnis, false, st);
+  draw_list(transparent, omnis, false, st);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+
+  // Bloom.
+  const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f && bright && blur;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(empty_vao);
+  if (glow) {
+    const int gw = std::max(1, w / 2), gh = std::max(1, h / 2);
+    glow_a.ensure(gw, gh, GL_RGBA16F, GL_HALF_FLOAT, false);
+    glow_b.ensure(gw, gh, GL_RGBA16F, GL_HALF_FLOAT, false);
+    glViewport(0, 0, gw, gh);
+    glBindFramebuffer(GL_FRAMEBUFFER, glow_a.fbo);
+    glUseProgram(bright->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hdr.color);
+    glUniform2f(bright->loc("u_texel"), 1.0f / float(w), 1.0f / float(h));
+    glUniform1f(bright->loc("u_threshold"), env->glow_hdr_threshold);
+    glUniform1f(bright->loc("u_bloom"), std::max(0.0f, env->glow_bloom));
+    glUniform1f(bright->loc("u_strength"), std::max(0.0f, env->glow_strength));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(blur->id);
+    const float spread = std::max(0.25f, env->glow_strength);
+    for (int pass = 0; pass < 3; ++pass) {
+      glBindFramebuffer(GL_FRAMEBUFFER, glow_b.fbo);
+      glBindTexture(GL_TEXTURE_2D, glow_a.color);
+      glUniform2f(blur->loc("u_step"), spread * (1 + pass) / float(gw), 0.0f);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glBindFramebuffer(GL_FRAMEBUFFER, glow_a.fbo);
+      glBindTexture(GL_TEXTURE_2D, glow_b.color);
+      glUniform2f(blur->loc("u_step"), 0.0f, spread * (1 + pass) / float(gh));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  }
+
+  // Tone map into the output.
+  glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
+  glViewport(0, 0, w, h);
+  if (out_is_srgb_texture) glEnable(GL_FRAMEBUFFER_SRGB);
+  else glDisable(GL_FRAMEBUFFER_SRGB);
+  if (tonemap) {
+    glUseProgram(tonemap->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hdr.color);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow ? glow_a.color : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(tonemap->loc("u_glow_enabled"), glow ? 1 : 0);
+    glUniform1f(tonemap->loc("u_glow_intensity"), env ? env->glow_intensity : 0.0f);
+    glUniform1f(tonemap->loc("u_exposure"), env ? env->tonemap_exposure : 1.0f);
+    glUniform1f(tonemap->loc("u_white"), env ? env->tonemap_white : 1.0f);
+    glUniform1i(tonemap->loc("u_tonemap"), env ? static_cast<int>(env->tonemap_mode) : 0);
+    glUniform1i(tonemap->loc("u_encode_srgb"), out_is_srgb_texture ? 0 : 1);
+    glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindVertexArray(0);
+  glUseProgram(0);
+
+  // Forget skinning textures of meshes that were not drawn.
+  for (auto it = bone_textures.begin(); it != bone_textures.end();) {
+    if (!bones_used.count(it->first) && !object_db::is_alive(it->first)) {
+      glDeleteTextures(1, &it->second);
+      it = bone_textures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& total) {
+  if (vp.update_mode == SubViewport::UpdateMode::Disabled) return;
+  // Nested viewports first: their textures may show here.
+  Scene inner;
+  collect(&vp, inner);
+  for (auto* v : inner.viewports) render_viewport(*v, time, total);
+  auto* target = static_cast<ViewportTarget*>(vp.gpu_target.get());
+  if (!target) {
+    auto t = std::make_shared<ViewportTarget>();
+    vp.gpu_target = t;
+    target = t.get();
+  }
+  const glm::ivec2 size = vp.size();
+  if (!target->t.ensure(size.x, size.y, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, false)) return;
+  gl::bind_external(*vp.texture(), target->t.color);
+  Camera3D* cam = vp.camera();
+  std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : vp.environment;
+  if (!env) env = WorldEnvironment::current_in(vp.world());
+  RenderStats st;
+  render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st);
+  total += st;
+  vp._mark_rendered();
+  if (vp.update_mode == SubViewport::UpdateMode::Once) vp.update_mode = SubViewport::UpdateMode::Disabled;
+}
+
+// -----------------------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(std::string* error) {
+  if (epoxy_gl_version() < 33) {
+    if (error) *error = "OpenGL 3.3 is not available";
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer());
+  Impl& im = *r->impl_;
+  bool ok = true;
+  im.bright = im.post_program("bloom_bright.frag.glsl", ok);
+  im.blur = im.post_program("bloom_blur.frag.glsl", ok);
+  im.tonemap = im.post_program("tonemap.frag.glsl", ok);
+  if (!ok || !im.spatial("", false, false)) {
+    if (error) *error = "the engine's shaders could not be built (see the log)";
+    return nullptr;
+  }
+  glGenVertexArrays(1, &im.empty_vao);
+  glGenBuffers(1, &im.frame_ubo);
+  glGenBuffers(1, &im.shadow_ubo);
+  return r;
+}
+
+void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned framebuffer) {
+  Impl& im = *impl_;
+  im.frame = RenderStats{};
+  Impl::Scene top;
+  im.collect(tree.root(), top);
+  for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
+  World3D* world = tree.root_world();
+  Camera3D* cam = Camera3D::current_in(world);
+  std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
+  im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last);
+  im.frame += im.last;
+}
+
+void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int width,
+                           int height, unsigned framebuffer, double time, bool transparent_background) {
+  impl_->render_view(owner, world, camera, std::move(env), width, height, framebuffer, time, transparent_background,
+                     false, impl_->last);
+  impl_->frame = impl_->last;
+}
+
+const RenderStats& Renderer::stats() const { return impl_->last; }
+const RenderStats& Renderer::frame_stats() const { return impl_->frame; }
+void Renderer::set_shadow_map_size(int size) { impl_->shadow_size = std::clamp(size, 256, 8192); }
+int Renderer::shadow_map_size() const { return impl_->shadow_size; }
+
+Image Renderer::read_framebuffer(int width, int height) {
+  Image img;
+  if (width <= 0 || height <= 0) return img;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  gl::read_pixels(0, 0, width, height, px.data());
+  img.assign(width, height, std::move(px));
+  return img;
+}
+
+// Lives here because it needs GL; headless it has nothing to read.
+Image SubViewport::read_back() const {
+  auto* target = static_cast<ViewportTarget*>(gpu_target.get());
+  if (!target || !target->t.fbo || epoxy_gl_version() <= 0) return {};
+  GLint prev = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target->t.fbo);
+  // The target holds its top row first (as images do), so rows come back as stored.
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(target->t.w) * target->t.h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, target->t.w, target->t.h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  Image img;
+  img.assign(target->t.w, target->t.h, std::move(px));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prev));
+  return img;
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// The forward renderer (OpenGL 3.3 core). Needs a current GL context (see
+// gl/gl_context.h); nodes never need it, and uploads happen lazily here.
+//
+// One view: collect the world's visible nodes (skipping hidden subtrees and
+// offscreen viewports, which are drawn first into their own textures), frustum
+// cull by bounds, render the sun's shadow map, then into an HDR target: the
+// background (colour or sky shader), opaque draws sorted by material and mesh
+// (repeated meshes merged into instanced draws), then alpha/additive draws back to
+// front; finally bloom and tone mapping into the output framebuffer.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/image.h"
+
+namespace engine {
+
+class Camera3D;
+class Environment;
+class Node;
+class SceneTree;
+class World3D;
+
+struct RenderStats {
+  int draw_calls = 0;         // geometry draws of the colour pass
+  int batches = 0;            // material/program changes of the colour pass
+  std::int64_t triangles = 0; // triangles drawn in the colour pass (instances included)
+  int instances = 0;          // object copies drawn in the colour pass
+  int culled = 0;             // objects skipped by the frustum or visibility range
+  int shadow_draw_calls = 0;
+  int views = 0;              // views rendered (main plus offscreen viewports)
+
+  RenderStats& operator+=(const RenderStats& o);
+};
+
+class Renderer {
+public:
+  // nullptr, with a message in `error`, when the engine's shaders cannot be built.
+  static std::unique_ptr<Renderer> create(std::string* error = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws the tree's offscreen viewports that are due, then the root world through
+  // its current camera into `framebuffer` (0: the window) of `width` x `height`.
+  void render_tree(SceneTree& tree, int width, int height, unsigned framebuffer = 0);
+  // Draws one world seen by `camera` (none: only the background). `world_owner` is
+  // the node whose subtree makes up the world (the tree's root or a viewport).
+  void render_view(Node* world_owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> environment,
+                   int width, int height, unsigned framebuffer, double time, bool transparent_background = false);
+
+  // The last main view's counters, and the sum over every view of the last frame.
+  const RenderStats& stats() const;
+  const RenderStats& frame_stats() const;
+
+  void set_shadow_map_size(int size);
+  int shadow_map_size() const;
+
+  // The pixels of the currently bound framebuffer.
+  static Image read_framebuffer(int width, int height);
+
+private:
+  Renderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

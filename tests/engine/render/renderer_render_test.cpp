@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/anim/skeleton3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/lights.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/primitive_meshes.h"
+#include "tests/engine/render/render_test_util.h"
+
+using namespace engine;
+using render_test::RenderFixture;
+
+namespace {
+
+std::shared_ptr<StandardMaterial> plain(Color c, float roughness = 0.9f) {
+  auto m = std::make_shared<StandardMaterial>();
+  m->albedo = c;
+  m->roughness = roughness;
+  return m;
+}
+
+MeshInstance3D* add_mesh(Node* parent, std::shared_ptr<Mesh> mesh, Vec3 pos, const std::string& name = "Mesh") {
+  auto* mi = parent->add<MeshInstance3D>(name);
+  mi->mesh = std::move(mesh);
+  mi->set_position(pos);
+  return mi;
+}
+
+}  // namespace
+
+class LitScene : public RenderFixture {
+protected:
+  void build(bool shadows) {
+    Node* root = tree.root();
+    auto* we = root->add<WorldEnvironment>();
+    env = std::make_shared<Environment>();
+    env->background = Environment::Background::Sky;
+    env->sky_material = std::make_shared<ShaderMaterial>();
+    env->sky_material->shader_path = std::string(VELLMORA_TEST_FIXTURES) + "/shaders/test_sky.glsl";
+    env->sky_material->set_uniform("sky_top", Vec3(0.1f, 0.3f, 0.9f));
+    env->ambient_light_color = Color(1, 1, 1);
+    env->ambient_light_energy = 0.15f;
+    env->fog_enabled = true;
+    env->fog_light_color = Color(0.8f, 0.8f, 0.9f);
+    env->fog_density = 0.02f;
+    we->environment = env;
+
+    add_mesh(root, plane_mesh(Vec2(40.0f), 0, 0, plain(Color(0.6f, 0.6f, 0.6f))), Vec3(0.0f), "Ground");
+    add_mesh(root, box_mesh(Vec3(2.0f), plain(Color(0.2f, 0.7f, 0.3f))), Vec3(0, 1, 0), "Box");
+    add_mesh(root, box_mesh(Vec3(12.0f), plain(Color(1.0f, 0.0f, 0.0f))), Vec3(0, 4, -150), "FarBox");
+
+    sun = root->add<DirectionalLight3D>("Sun");
+    sun->light_color = Color(1, 1, 1);
+    sun->light_energy = 1.0f;
+    sun->shadow_enabled = shadows;
+    sun->shadow_max_distance = 50.0f;
+    // Travels toward -x and down: the box's shadow falls on its -x side.
+    sun->look_at(Vec3(-1.0f, -2.0f, 0.0f));
+
+    auto* omni = root->add<OmniLight3D>("RedLamp");
+    omni->light_color = Color(1, 0, 0);
+    omni->light_energy = 4.0f;
+    omni->omni_range = 3.0f;
+    omni->set_position(Vec3(5, 0.5f, 5));
+
+    cam = root->add<Camera3D>("Camera");
+    cam->set_position(Vec3(0, 6, 12));
+    cam->look_at(Vec3(0, 0, 0));
+  }
+  std::shared_ptr<Environment> env;
+  DirectionalLight3D* sun = nullptr;
+  Camera3D* cam = nullptr;
+};
+
+TEST_F(LitScene, SkyLightShadowFogAndPointLight) {
+  build(true);
+  Image img = frame();
+  save(img, "lit_scene");
+
+  // Sky: the top row looks above the horizon.
+  Color sky = img.get_pixel(W / 2, 2);
+  EXPECT_GT(sky.b, 0.8f);
+  EXPECT_LT(sky.r, 0.5f);
+
+  // The box's top faces the sun; the ground in its shadow is darker than beside it.
+  Color top = probe(img, *cam, Vec3(0, 2, 0));
+  Color shadowed = probe(img, *cam, Vec3(-1.5f, 0, 0));
+  Color lit_ground = probe(img, *cam, Vec3(-1.5f, 0, 3.0f));
+  EXPECT_GT(top.g, top.r + 0.2f);
+  EXPECT_LT(luma(shadowed) + 0.15f, luma(lit_ground)) << "shadow " << luma(shadowed) << " lit " << luma(lit_ground);
+
+  // Far away everything tends to the fog colour (the far box is pure red).
+  Color far = probe(img, *cam, Vec3(0, 4, -144));
+  EXPECT_GT(far.g, 0.7f);
+  EXPECT_GT(far.b, 0.75f);
+
+  // The red lamp tints the ground under it.
+  Color under = probe(img, *cam, Vec3(5, 0, 5));
+  Color away = probe(img, *cam, Vec3(-5, 0, 5));
+  EXPECT_GT(under.r - under.g, away.r - away.g + 0.2f);
+}
+
+TEST_F(LitScene, ShadowsFollowTheSunSwitch) {
+  build(true);
+  Image on = frame();
+  EXPECT_GT(renderer->stats().shadow_draw_calls, 0);
+  sun->shadow_enabled = false;
+  Image off = frame();
+  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0);
+  Color a = probe(on, *cam, Vec3(-1.5f, 0, 0)), b = probe(off, *cam, Vec3(-1.5f, 0, 0));
+  EXPECT_LT(luma(a) + 0.15f, luma(b));
+}
+
+namespace {
+
+std::shared_ptr<StandardMaterial> unshaded(Color c) {
+  auto m = plain(c);
+  m->unshaded = true;
+  return m;
+}
+
+// A black background and a camera at (0, 1, 6) looking at (0, 1, 0).
+Camera3D* black_stage(SceneTree& tree) {
+  auto* we = tree.root()->add<WorldEnvironment>();
+  we->environment = std::make_shared<Environment>();
+  we->environment->background = Environment::Background::Color;
+  we->environment->background_color = Color(0, 0, 0);
+  auto* cam = tree.root()->add<Camera3D>();
+  cam->set_position(Vec3(0, 1, 6));
+  cam->look_at(Vec3(0, 1, 0));
+  return cam;
+}
+
+bool reddish(Color c) { return c.r > 0.5f && c.g < 0.2f && c.b < 0.2f; }
+
+}  // namespace
+
+TEST_F(RenderFixture, TenThousandInstancesInOneDrawCall) {
+  auto* cam = black_stage(tree);
+  cam->set_position(Vec3(0, 35, 45));
+  cam->look_at(Vec3(0, 0, 0));
+  tree.root()->add<DirectionalLight3D>()->look_at(Vec3(-1, -3, -2));
+  auto mm = std::make_shared<MultiMesh>();
+  mm->mesh = box_mesh(Vec3(0.7f), plain(Color(0.9f, 0.8f, 0.3f)));
+  mm->use_colors = true;
+  mm->set_instance_count(10000);
+  for (int i = 0; i < 10000; ++i) {
+    mm->set_instance_transform(i, Transform3D::from_position(Vec3(float(i % 100) - 50, 0, float(i / 100) - 50)));
+    mm->set_instance_color(i, Color((i % 7) / 7.0f, 0.6f, 1.0f - (i % 5) / 5.0f));
+  }
+  auto* node = tree.root()->add<MultiMeshInstance3D>("Crowd");
+  node->multimesh = mm;
+  Image img = frame();
+  save(img, "instances_10000");
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().instances, 10000);
+  EXPECT_EQ(renderer->stats().triangles, 120000);
+  int lit = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) lit += luma(img.get_pixel(x, y)) > 0.1f;
+  EXPECT_GT(lit, W * H / 4);
+
+  // Editing one instance re-uploads without another draw call.
+  mm->set_instance_transform(0, Transform3D::from_position(Vec3(0, 5, 0)));
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+}
+
+TEST_F(RenderFixture, DistinctMeshesSortIntoFewBatchesAndRepeatsMerge) {
+  auto* cam = black_stage(tree);
+  cam->set_position(Vec3(0, 40, 40));
+  cam->look_at(Vec3(0, 0, 0));
+  std::vector<std::shared_ptr<StandardMaterial>> mats;
+  for (int k = 0; k < 5; ++k) mats.push_back(plain(Color(0.2f * k, 0.5f, 1.0f - 0.2f * k)));
+  for (int i = 0; i < 500; ++i) {
+    auto mesh = box_mesh(Vec3(0.5f + 0.001f * i), mats[static_cast<std::size_t>(i % 5)]);
+    add_mesh(tree.root(), mesh, Vec3(float(i % 25) - 12, 0, float(i / 25) - 10));
+  }
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 500);
+  EXPECT_EQ(renderer->stats().batches, 5);
+
+  // The same mesh and material on many nodes becomes one instanced draw.
+  auto shared = box_mesh(Vec3(0.3f), mats[0]);
+  for (int i = 0; i < 200; ++i) add_mesh(tree.root(), shared, Vec3(float(i % 20) - 10, 2, float(i / 20) - 5));
+  Image img = frame();
+  save(img, "batches_500");
+  EXPECT_EQ(renderer->stats().draw_calls, 501);
+  EXPECT_EQ(renderer->stats().batches, 5);
+  EXPECT_EQ(renderer->stats().instances, 700);
+}
+
+TEST_F(RenderFixture, SkinnedMeshBendsWithItsBone) {
+  auto* cam = black_stage(tree);
+  cam->set_position(Vec3(0, 1, 5));
+  cam->look_at(Vec3(0, 1, 0));
+  auto* skel = tree.root()->add<Skeleton3D>();
+  int root_bone = skel->add_bone("Root", -1, Transform3D());
+  int tip = skel->add_bone("Tip", root_bone, Transform3D::from_position(Vec3(0, 1, 0)));
+
+  // A 0.2 m thick bar from y = 0 to 2: the lower half follows the root, the upper the tip.
+  Surface s = box_surface(Vec3(0.2f, 2.0f, 0.2f), 8);
+  for (auto& p : s.positions) {
+    p.y += 1.0f;
+    float w = std::clamp((p.y - 0.9f) / 0.2f, 0.0f, 1.0f);
+    s.joints.emplace_back(0, 1, 0, 0);
+    s.weights.emplace_back(1.0f - w, w, 0.0f, 0.0f);
+  }
+  auto* mi = skel->add<MeshInstance3D>("Bar");
+  mi->mesh = mesh_from_surface(std::move(s), unshaded(Color(1, 0, 0)));
+  mi->skeleton_path = "..";
+  mi->skin = std::make_shared<Skin>();
+  mi->skin->joint_bones = {root_bone, tip};
+  mi->skin->inverse_binds = {Mat4(1.0f), glm::translate(Mat4(1.0f), Vec3(0, -1, 0))};
+
+  Image straight = frame();
+  save(straight, "skinned_straight");
+  EXPECT_TRUE(reddish(probe(straight, *cam, Vec3(0, 1.8f, 0))));
+  EXPECT_FALSE(reddish(probe(straight, *cam, Vec3(-0.8f, 1.0f, 0))));
+
+  // A quarter turn about z swings the upper half over to -x.
+  skel->set_bone_pose_rotation(tip, glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1)));
+  Image bent = frame();
+  save(bent, "skinned_bent");
+  EXPECT_FALSE(reddish(probe(bent, *cam, Vec3(0, 1.8f, 0))));
+  EXPECT_TRUE(reddish(probe(bent, *cam, Vec3(-0.8f, 1.0f, 0))));
+  EXPECT_TRUE(reddish(probe(bent, *cam, Vec3(0, 0.5f, 0))));
+}
+
+TEST_F(RenderFixture, ShaderMaterialsAndFallbacks) {
+  auto* cam = black_stage(tree);
+  auto wave = std::make_shared<ShaderMaterial>();
+  wave->shader_path = std::string(VELLMORA_TEST_FIXTURES) + "/shaders/test_wave.glsl";
+  wave->set_uniform("tint", Color(0.0f, 0.0f, 1.0f, 1.0f));
+  wave->set_uniform("lift", 1.0f);
+  tree.root()->add<DirectionalLight3D>()->look_at(Vec3(0, -1, -1));
+  // Drawn 1 m above its node by the vertex hook.
+  add_mesh(tree.root(), box_mesh(Vec3(0.8f), wave), Vec3(-1.5f, 0, 0));
+  auto broken = std::make_shared<ShaderMaterial>();
+  broken->shader_path = std::string(VELLMORA_TEST_FIXTURES) + "/shaders/test_broken.glsl";
+  add_mesh(tree.root(), box_mesh(Vec3(0.8f), broken), Vec3(0, 1, 0));
+  auto missing = std::make_shared<ShaderMaterial>();
+  missing->shader_path = "shaders/not_there.glsl";
+  add_mesh(tree.root(), box_mesh(Vec3(0.8f), missing), Vec3(1.5f, 1, 0));
+
+  Image img = frame();
+  save(img, "shader_materials");
+  Color lifted = probe(img, *cam, Vec3(-1.5f, 1, 0.4f));
+  EXPECT_GT(lifted.b, 0.3f);
+  EXPECT_LT(lifted.r, 0.1f);
+  EXPECT_LT(luma(probe(img, *cam, Vec3(-1.5f, 0, 0.4f))), 0.02f);  // nothing left where the node is
+  // Both fall back to the default (white, lit) material.
+  Color a = probe(img, *cam, Vec3(0, 1, 0.4f)), b = probe(img, *cam, Vec3(1.5f, 1, 0.4f));
+  EXPECT_GT(luma(a), 0.2f);
+  EXPECT_NEAR(a.r, a.b, 0.05f);
+  EXPECT_GT(luma(b), 0.2f);
+  EXPECT_EQ(renderer->stats().draw_calls, 3);
+}
+
+TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
+  black_stage(tree);
+  auto* far = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, -10));
+  far->visibility_range_end = 12.0f;  // 16 m from the camera
+  add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0))), Vec3(0, 1, 20));  // behind it
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 0);
+  EXPECT_EQ(renderer->stats().culled, 2);
+  far->visibility_range_end = 30.0f;
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+}
+
+TEST_F(RenderFixture, TransparentEmissiveBloomAndShadowsOnly) {
+  auto* cam = black_stage(tree);
+  auto& env = *WorldEnvironment::current_in(tree.root_world());
+  env.tonemap_mode = Environment::Tonemap::Filmic;
+  env.glow_enabled = false;
+  auto glowing = plain(Color(0.2f, 0.5f, 1.0f));
+  glowing->emission_enabled = true;
+  glowing->emission = Color(0.2f, 0.6f, 1.0f);
+  glowing->emission_energy = 4.0f;
+  add_mesh(tree.root(), sphere_mesh(0.4f, 0.8f, 24, 12, glowing), Vec3(0, 1, 0));
+  auto glass = unshaded(Color(1, 0, 0, 0.5f));
+  glass->blend = Material::Blend::Alpha;
+  add_mesh(tree.root(), quad_mesh(Vec2(1.0f), glass), Vec3(1.5f, 1, 1));
+  auto* ghost = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0))), Vec3(-1.5f, 1, 0));
+  ghost->cast_shadow = VisualInstance3D::ShadowCasting::ShadowsOnly;
+
+  Image plain_img = frame();
+  const Vec2 beside = cam->unproject_position(Vec3(0.62f, 1, 0));
+  float before = luma(plain_img.get_pixel(int(beside.x), int(beside.y)));
+  env.glow_enabled = true;
+  env.glow_intensity = 1.0f;
+  env.glow_hdr_threshold = 1.0f;
+  Image glow_img = frame();
+  save(glow_img, "glow");
+  float after = luma(glow_img.get_pixel(int(beside.x), int(beside.y)));
+  EXPECT_GT(after, before + 0.05f) << "bloom should spill past the sphere's edge";
+  // Half-transparent red over black, and the shadows-only box is not drawn.
+  Color g = probe(glow_img, *cam, Vec3(1.5f, 1, 1));
+  EXPECT_GT(g.r, 0.3f);
+  EXPECT_LT(g.r, 0.95f);
+  EXPECT_LT(luma(probe(glow_img, *cam, Vec3(-1.5f, 1, 0.5f))), 0.05f);
+}
