@@ -171,7 +171,10 @@ bool CharacterBody3D::move_and_slide(double delta) {
   };
 
   // 1. Recovery: push out of overlaps left by others moving, teleports or spawns.
-  if (collide) {
+  // Skipped while nothing was placed since this body last came out clean: its own
+  // sweeps never end inside anything.
+  if (collide && recovered_epoch_ != sp->_overlap_epoch()) {
+    bool pushed = false;
     btCollisionObject& obj = im.object;
     const btTransform saved = obj.getWorldTransform();
     for (int i = 0; i < 4; ++i) {
@@ -181,8 +184,11 @@ bool CharacterBody3D::move_and_slide(double delta) {
       sp->_impl()->world.contactTest(&obj, cb);
       if (cb.deepest > -1e-4f) break;
       pos += cb.normal * (-cb.deepest + margin);
+      pushed = true;
     }
     obj.setWorldTransform(saved);
+    // Pushed out, it may have gone into something else: look again next move.
+    if (!pushed) recovered_epoch_ = sp->_overlap_epoch();
   }
 
   // 2. Slide.
@@ -282,7 +288,7 @@ bool CharacterBody3D::move_and_slide(double delta) {
   real_velocity_ = delta > 0.0 ? moved / static_cast<float>(delta) : Vec3(0.0f);
   if (moved != Vec3(0.0f)) {
     set_global_position(from_bt(pos));
-    _sync();
+    _sync(true);
   }
   return hit_any;
 }

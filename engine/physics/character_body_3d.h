@@ -113,6 +113,7 @@ private:
   Vec3 last_motion_{0.0f};
   std::vector<KinematicCollision> collisions_;
   bool warned_velocity_ = false;
+  std::uint64_t recovered_epoch_ = 0;
 };
 
 }  // namespace engine

@@ -86,7 +86,11 @@ void CollisionObject3D::set_collision_layer(std::uint32_t layer) {
   update_membership();
 }
 
-void CollisionObject3D::set_collision_mask(std::uint32_t mask) { mask_ = mask; }
+void CollisionObject3D::set_collision_mask(std::uint32_t mask) {
+  if (mask == mask_) return;
+  mask_ = mask;
+  if (space_) space_->_bump_overlaps();  // it may now see what it stands in
+}
 
 bool CollisionObject3D::collision_layer_value(int n) const { return n >= 1 && n <= 32 && (layer_ >> (n - 1)) & 1u; }
 bool CollisionObject3D::collision_mask_value(int n) const { return n >= 1 && n <= 32 && (mask_ >> (n - 1)) & 1u; }
@@ -117,6 +121,7 @@ void CollisionObject3D::remove_collision_exception_with(const Node* body) {
   if (!body) return;
   resolve_links();
   std::erase_if(exceptions_, [&](const NodeLink& l) { return l.id == body->id(); });
+  if (space_) space_->_bump_overlaps();
   // The other side may hold the pair too.
   if (auto* other = dynamic_cast<CollisionObject3D*>(const_cast<Node*>(body))) {
     other->resolve_links();
@@ -222,7 +227,7 @@ void CollisionObject3D::_mark_dirty(bool shapes) {
   }
 }
 
-void CollisionObject3D::_sync() {
+void CollisionObject3D::_sync(bool own_move) {
   dirty_ = false;
   if (!space_) return;
   BodyImpl& im = *impl_;
@@ -250,8 +255,15 @@ void CollisionObject3D::_sync() {
     im.body_scale = scale;
     shapes_dirty_ = true;
   }
+  const btTransform before = im.rigid;
   im.rigid = to_bt(rot, g.origin);
-  if (shapes_dirty_) rebuild_shapes();
+  bool placed = false;
+  if (shapes_dirty_) placed = rebuild_shapes();
+  if (!own_move && im.in_world) {
+    placed = placed || before.getOrigin() != im.rigid.getOrigin() ||
+             (!(before.getBasis() == im.rigid.getBasis()) && !turns_freely());
+  }
+  if (placed && space_) space_->_bump_overlaps();
 
   if (im.has_shape) {
     if (im.entries.size() == 1)
@@ -263,7 +275,17 @@ void CollisionObject3D::_sync() {
   if (im.in_world) space_->_impl()->world.updateSingleAabb(&im.object);
 }
 
-void CollisionObject3D::rebuild_shapes() {
+bool CollisionObject3D::turns_freely() const {
+  // Round shapes on the body's vertical axis: turning about it changes nothing.
+  for (auto& e : impl_->entries) {
+    const auto k = e.resource->kind();
+    const bool round = k == Shape3D::Kind::Sphere || k == Shape3D::Kind::Capsule || k == Shape3D::Kind::Cylinder;
+    if (!round || e.position.x != 0.0f || e.position.z != 0.0f || e.rotation != Vec3(0.0f)) return false;
+  }
+  return true;
+}
+
+bool CollisionObject3D::rebuild_shapes() {
   shapes_dirty_ = false;
   BodyImpl& im = *impl_;
   std::vector<ShapeEntry> fresh;
@@ -304,7 +326,7 @@ void CollisionObject3D::rebuild_shapes() {
   }
   if (!changed && fresh.size() == im.entries.size()) {
     im.entries = std::move(fresh);
-    return;
+    return false;
   }
   im.entries = std::move(fresh);
 
@@ -326,6 +348,7 @@ void CollisionObject3D::rebuild_shapes() {
   }
   im.object.setCollisionFlags(_is_kinematic() ? btCollisionObject::CF_KINEMATIC_OBJECT
                                               : btCollisionObject::CF_STATIC_OBJECT);
+  return true;
 }
 
 void CollisionObject3D::update_membership() {
@@ -337,6 +360,7 @@ void CollisionObject3D::update_membership() {
     // Filtering is ours (Filter::accepts); the broadphase groups only mirror the layer.
     world.addCollisionObject(&im.object, static_cast<int>(layer_), -1);
     im.in_world = true;
+    space_->_bump_overlaps();
   } else {
     world.removeCollisionObject(&im.object);
     im.in_world = false;

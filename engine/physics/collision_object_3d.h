@@ -78,7 +78,9 @@ public:
   // The node transform changed or a shape child changed: resync before next use.
   void _mark_dirty(bool shapes);
   // Brings the physics objects up to date with the node (called by the space).
-  void _sync();
+  // `own_move` marks the sync of a body's own swept move, which cannot have made
+  // it overlap anything.
+  void _sync(bool own_move = false);
   void _space_destroyed();
   virtual bool _is_kinematic() const { return false; }
 
@@ -100,7 +102,8 @@ private:
   friend class PhysicsSpace;
   void resolve_links();
   void update_membership();
-  void rebuild_shapes();
+  bool rebuild_shapes();
+  bool turns_freely() const;
 
   PhysicsSpace* space_ = nullptr;
   std::unique_ptr<physics_detail::BodyImpl> impl_;

@@ -125,6 +125,11 @@ public:
   void _remove_body(CollisionObject3D* body);
   void _mark_dirty(CollisionObject3D* body);
   bool _in_step() const { return in_step_; }
+  // Bumped whenever something may have come to overlap a body without sweeping
+  // there (a body placed, turned, grown, enabled or put back on a layer); movers
+  // skip their overlap recovery while it has not changed.
+  std::uint64_t _overlap_epoch() const { return overlap_epoch_; }
+  void _bump_overlaps() { ++overlap_epoch_; }
 
 private:
   std::unique_ptr<physics_detail::SpaceImpl> impl_;
@@ -133,6 +138,7 @@ private:
   std::shared_ptr<void> registration_;  // keeps this space in its tree's step list
   SceneTree* tree_ = nullptr;
   std::uint64_t steps_ = 0;
+  std::uint64_t overlap_epoch_ = 1;
   bool in_step_ = false;
 };
 
