@@ -231,6 +231,11 @@ void CollisionObject3D::_sync(bool own_move) {
   dirty_ = false;
   if (!space_) return;
   BodyImpl& im = *impl_;
+  // Nothing moved since the last sync (a mark from a layer or shape change only).
+  if (im.has_last_good && im.synced_version == transform_version() && !shapes_dirty_) {
+    update_membership();
+    return;
+  }
   Transform3D g = global_transform();
   if (!finite(g)) {
     if (!warned_bad_transform_) {
@@ -247,6 +252,7 @@ void CollisionObject3D::_sync(bool own_move) {
   }
   im.last_good = g;
   im.has_last_good = true;
+  im.synced_version = transform_version();
 
   Mat3 rot;
   Vec3 scale;
@@ -328,14 +334,14 @@ bool CollisionObject3D::rebuild_shapes() {
     im.entries = std::move(fresh);
     return false;
   }
-  im.entries = std::move(fresh);
-
-  const bool was_in = im.in_world;
-  if (was_in) {
+  // Out of the world and off the old shapes before the old instances go.
+  if (im.in_world) {
     space_->_impl()->world.removeCollisionObject(&im.object);
     im.in_world = false;
   }
+  im.object.setCollisionShape(nullptr);
   im.compound.reset();
+  im.entries = std::move(fresh);
   im.has_shape = !im.entries.empty();
   if (im.entries.size() == 1) {
     im.object.setCollisionShape(im.entries[0].instance.shape);

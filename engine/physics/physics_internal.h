@@ -68,6 +68,7 @@ struct BodyImpl {
   Vec3 body_scale{1.0f};
   Transform3D last_good;                           // last finite node transform
   bool has_last_good = false;
+  std::uint64_t synced_version = 0;                // the node's transform_version() at the last sync
   bool in_world = false;
   bool has_shape = false;
 };

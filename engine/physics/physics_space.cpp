@@ -109,6 +109,17 @@ struct MeshSweep : btTriangleCallback {
     constexpr btScalar slack = 0.002f;
     if (lo > 0 && lo > toward + slack) return;
     if (hi < 0 && -hi > -toward + slack) return;
+    // The same along each edge's outward normal in the triangle's plane: a shape
+    // beside the triangle that does not move toward it cannot touch it.
+    const btVector3* corners[3] = {&a, &b, &c};
+    for (int e = 0; e < 3; ++e) {
+      const btVector3& p = *corners[e];
+      const btVector3 out = (*corners[(e + 1) % 3] - p).cross(n);
+      const btScalar len = out.length();
+      if (len < 1e-12f) continue;
+      const btVector3 m = out / len;
+      if (m.dot(support(-m) - p) > -m.dot(motion) + slack) return;
+    }
 
     btTriangleShape triangle(a, b, c);
     triangle.setMargin(0);
