@@ -51,3 +51,19 @@ static void BM_CharacterBodies100(benchmark::State& state) {
   }();
 }
 BENCHMARK(BM_CharacterBodies100)->Unit(benchmark::kMicrosecond);
+
+// The physics part of building one streamed 100 m chunk: its 40 x 40 cell ground
+// as a triangle mesh body (3,200 triangles), ready for the first query, then gone.
+static void BM_ChunkGroundBody(benchmark::State& state) {
+  engine::SceneTree tree;
+  auto* world = tree.root()->add<engine::Node3D>("World");
+  const auto faces = test_support::grid_triangles(100.0f, 100.0f, 40, 40, 2.5f, test_support::rolling_height);
+  for (auto _ : state) {
+    auto* ground = world->add<engine::StaticBody3D>("Ground");
+    ground->add<engine::CollisionShape3D>("Shape", std::make_shared<engine::TriangleMeshShape3D>(faces));
+    auto hit = engine::PhysicsSpace::of(world)->intersect_ray({150.0f, 50.0f, 150.0f}, {150.0f, -50.0f, 150.0f});
+    benchmark::DoNotOptimize(hit);
+    ground->free_now();
+  }
+}
+BENCHMARK(BM_ChunkGroundBody)->Unit(benchmark::kMicrosecond);

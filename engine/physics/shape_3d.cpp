@@ -1,6 +1,7 @@
 #include "engine/physics/shape_3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -142,8 +143,11 @@ std::shared_ptr<physics_detail::TrimeshData> TriangleMeshShape3D::_data() const 
   };
   struct Hash {
     std::size_t operator()(const Key& k) const {
-      auto h = [](float f) { return std::hash<float>()(f); };
-      return h(k.x) ^ (h(k.y) * 31) ^ (h(k.z) * 1000003);
+      std::uint32_t b[3];
+      std::memcpy(b, &k, sizeof b);
+      std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                        (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
+      return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
   std::unordered_map<Key, int, Hash> seen;
@@ -165,7 +169,9 @@ std::shared_ptr<physics_detail::TrimeshData> TriangleMeshShape3D::_data() const 
   mesh.m_vertexType = PHY_FLOAT;
   d->arrays = std::make_unique<btTriangleIndexVertexArray>();
   d->arrays->addIndexedMesh(mesh, PHY_INTEGER);
-  d->shape = std::make_unique<btBvhTriangleMeshShape>(d->arrays.get(), true, true);
+  // Uncompressed tree: it builds in about half the time (streamed chunks build one
+  // per frame) and queries just as fast, for some more memory.
+  d->shape = std::make_unique<btBvhTriangleMeshShape>(d->arrays.get(), false, true);
   d->shape->setMargin(0.0f);
   data_ = d;
   return data_;
