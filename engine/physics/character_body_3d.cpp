@@ -47,7 +47,9 @@ enum class Surface { Floor, Wall, Ceiling };
 }  // namespace
 
 float KinematicCollision::angle(const Vec3& up) const {
-  const float c = std::clamp(glm::dot(normal, glm::normalize(up)), -1.0f, 1.0f);
+  const float len = glm::length(up);
+  const Vec3 u = len > 1e-6f && std::isfinite(len) ? up / len : Vec3(0, 1, 0);
+  const float c = std::clamp(glm::dot(normal, u), -1.0f, 1.0f);
   return std::acos(c);
 }
 

@@ -284,7 +284,7 @@ void CollisionObject3D::_sync(bool own_move) {
 bool CollisionObject3D::turns_freely() const {
   // Round shapes on the body's vertical axis: turning about it changes nothing.
   for (auto& e : impl_->entries) {
-    const auto k = e.resource->kind();
+    const auto k = e.kind;
     const bool round = k == Shape3D::Kind::Sphere || k == Shape3D::Kind::Capsule || k == Shape3D::Kind::Cylinder;
     if (!round || e.position.x != 0.0f || e.position.z != 0.0f || e.rotation != Vec3(0.0f)) return false;
   }
@@ -315,6 +315,7 @@ bool CollisionObject3D::rebuild_shapes() {
     ShapeEntry e;
     e.node = cs;
     e.resource = res;
+    e.kind = res->kind();
     e.version = res->version();
     e.position = cs->position();
     e.rotation = cs->rotation();

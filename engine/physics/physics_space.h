@@ -24,6 +24,13 @@
 //   * Masks: a query or mover sees a body when (mask & body layer) != 0; layer N is
 //     bit N-1. Exclusions are lists of node ids.
 //   * Everything runs on the main thread.
+//   * Results name bodies by pointer and id. A pointer is valid until the body is
+//     freed (at the earliest, the end of the frame for queue_free); keep the id
+//     (object_db::is_alive) to hold on to a hit across frames.
+//   * Non-finite input (NaN, infinity) is refused at the door: queries with it
+//     find nothing, and bodies keep their last valid place (see CharacterBody3D).
+//   * Should something else own the tree's physics step hook, nothing breaks:
+//     bodies are synced on demand by every query and move anyway.
 //
 // The physics library stays inside engine/physics/*.cpp: game code uses only these
 // headers.
@@ -89,7 +96,8 @@ public:
   // node's tree; nullptr for a node outside any tree.
   static PhysicsSpace* of(const Node* node);
 
-  // Steps by hand (a tree's hook does this each fixed tick for its spaces).
+  // Steps by hand (a tree's hook does this each fixed tick for its spaces). With
+  // no simulated bodies, `delta` only counts as a step.
   void step(double delta);
   // Joins `tree`'s physics step hook (idempotent; of() does it for you).
   void attach_to_tree(SceneTree* tree);
@@ -119,7 +127,7 @@ public:
   // Brings every moved body up to date now (queries and moves call it).
   void flush();
 
-  // Internal ----------------------------------------------------------------------
+  // Internal (used by the physics nodes) --------------------------------------------
   physics_detail::SpaceImpl* _impl() const { return impl_.get(); }
   void _add_body(CollisionObject3D* body);
   void _remove_body(CollisionObject3D* body);

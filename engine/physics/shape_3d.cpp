@@ -32,6 +32,15 @@ std::vector<Vec3> finite_triangles(std::vector<Vec3> faces) {
 }
 }  // namespace
 
+namespace {
+std::uint64_t next_shape_version() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
+
+Shape3D::Shape3D(Kind kind) : kind_(kind), version_(next_shape_version()) {}
+
 Shape3D::~Shape3D() = default;
 
 void Shape3D::_add_user(CollisionShape3D* user) {
@@ -48,7 +57,7 @@ bool Shape3D::assign_length(float& field, float value) {
 }
 
 void Shape3D::changed() {
-  ++version_;
+  version_ = next_shape_version();
   auto users = users_;  // a user may unregister while notified
   for (CollisionShape3D* u : users) u->_shape_changed();
 }

@@ -34,7 +34,8 @@ public:
   Kind kind() const { return kind_; }
   // Convex shapes can be swept (character bodies, cast_motion, spring arms).
   bool is_convex() const { return kind_ != Kind::TriangleMesh; }
-  // Bumped by every parameter change.
+  // Changes with every parameter change; unique across all shapes, so a version
+  // names one shape's content even after that shape is gone.
   std::uint64_t version() const { return version_; }
 
   // Internal: the collision shape nodes that currently use this resource.
@@ -42,14 +43,14 @@ public:
   void _remove_user(CollisionShape3D* user);
 
 protected:
-  explicit Shape3D(Kind kind) : kind_(kind) {}
+  explicit Shape3D(Kind kind);
   void changed();
   // Sets a length parameter; non-finite or negative values are refused.
   bool assign_length(float& field, float value);
 
 private:
   Kind kind_;
-  std::uint64_t version_ = 1;
+  std::uint64_t version_;
   std::vector<CollisionShape3D*> users_;
 };
 
