@@ -266,8 +266,10 @@ void CollisionObject3D::_sync(bool own_move) {
   bool placed = false;
   if (shapes_dirty_) placed = rebuild_shapes();
   if (!own_move && im.in_world) {
-    placed = placed || before.getOrigin() != im.rigid.getOrigin() ||
-             (!(before.getBasis() == im.rigid.getBasis()) && !turns_freely());
+    // Turning about its own vertical axis moves nothing of a body of round shapes on it.
+    const bool turned = !(before.getBasis() == im.rigid.getBasis());
+    const bool axis_kept = (before.getBasis().getColumn(1) - im.rigid.getBasis().getColumn(1)).length2() < 1e-12f;
+    placed = placed || before.getOrigin() != im.rigid.getOrigin() || (turned && !(axis_kept && turns_freely()));
   }
   if (placed && space_) space_->_bump_overlaps();
 

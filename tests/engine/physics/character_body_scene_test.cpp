@@ -302,6 +302,20 @@ TEST(CharacterBody, RecoversFromOverlapWithoutTunnelling) {
   w.tree.step_ticks(30);
   EXPECT_NEAR(c->global_position().y, 0.5f, 0.02f);
   EXPECT_TRUE(c->is_on_floor());
+
+  // Settled bodies skip the overlap test until something is placed: a box put
+  // into this one, or another body moved onto it by code, still pushes it out.
+  Walker* d = w.walker({6.0f, 0.0f, 0.0f});
+  w.tree.step_ticks(10);
+  ASSERT_NEAR(d->global_position().y, 0.0f, 0.01f);
+  auto* crate = w.root->add<StaticBody3D>("Crate");
+  crate->add<CollisionShape3D>("Shape", std::make_shared<BoxShape3D>(Vec3(1.0f, 0.6f, 1.0f)));
+  crate->set_position({6.0f, 0.2f, 0.0f});  // top at 0.5, inside the capsule's foot
+  w.tree.step_ticks(10);
+  EXPECT_NEAR(d->global_position().y, 0.5f, 0.02f);
+  crate->set_position({6.0f, 0.35f, 0.0f});  // moved up into it by code
+  w.tree.step_ticks(10);
+  EXPECT_NEAR(d->global_position().y, 0.65f, 0.02f);
 }
 
 TEST(CharacterBody, BodiesCollideWithEachOtherUnlessExcepted) {
