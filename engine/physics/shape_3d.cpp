@@ -8,6 +8,8 @@
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_internal.h"
 
+#include <LinearMath/btConvexHullComputer.h>
+
 namespace engine {
 namespace {
 bool good_length(float v) { return std::isfinite(v) && v >= 0.0f; }
@@ -92,11 +94,25 @@ bool CylinderShape3D::set_radius(float r) { return assign_length(radius_, r); }
 bool CylinderShape3D::set_height(float h) { return assign_length(height_, h); }
 
 ConvexHullShape3D::ConvexHullShape3D(std::vector<Vec3> points)
-    : Shape3D(Kind::ConvexHull), points_(finite_points(std::move(points))) {}
+    : Shape3D(Kind::ConvexHull), points_(finite_points(std::move(points))) {
+  reduce();
+}
 
 void ConvexHullShape3D::set_points(std::vector<Vec3> points) {
   points_ = finite_points(std::move(points));
+  reduce();
   changed();
+}
+
+void ConvexHullShape3D::reduce() {
+  hull_.clear();
+  if (points_.size() > 4) {
+    btConvexHullComputer computer;
+    computer.compute(&points_[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(points_.size()), 0, 0);
+    for (int i = 0; i < computer.vertices.size(); ++i) hull_.push_back(physics_detail::from_bt(computer.vertices[i]));
+  }
+  // Flat or tiny clouds stay as given.
+  if (hull_.size() < 4) hull_ = points_;
 }
 
 TriangleMeshShape3D::TriangleMeshShape3D(std::vector<Vec3> faces)
@@ -252,10 +268,10 @@ ShapeInstance build_instance(const Shape3D& shape, const Mat3& basis, const Vec3
     }
     case Shape3D::Kind::ConvexHull: {
       auto& hull = static_cast<const ConvexHullShape3D&>(shape);
-      if (hull.points().empty()) return {};
+      if (hull.hull_points().empty()) return {};
       // Bake the full scale (even a non-uniform one) into the points.
       auto h = std::make_unique<btConvexHullShape>();
-      for (const Vec3& p : hull.points()) h->addPoint(to_bt(basis * p), false);
+      for (const Vec3& p : hull.hull_points()) h->addPoint(to_bt(basis * p), false);
       h->recalcLocalAabb();
       h->setMargin(0.01f);
       inst.owned = std::move(h);

@@ -112,14 +112,21 @@ private:
 
 // The convex hull of a point cloud (a rock's collision). A body's non-uniform
 // scale is applied to the points exactly. Non-finite points are dropped.
+// Any point cloud will do (a whole mesh's vertices): it is reduced once to the
+// hull's corners, which is all the bodies keep and test against.
 class ConvexHullShape3D final : public Shape3D {
 public:
   explicit ConvexHullShape3D(std::vector<Vec3> points = {});
+  // The points as given (finite ones only).
   const std::vector<Vec3>& points() const { return points_; }
+  // The corners of their hull.
+  const std::vector<Vec3>& hull_points() const { return hull_; }
   void set_points(std::vector<Vec3> points);
 
 private:
+  void reduce();
   std::vector<Vec3> points_;
+  std::vector<Vec3> hull_;
 };
 
 // A static concave triangle mesh (ground, walls). `faces` is a triangle list:

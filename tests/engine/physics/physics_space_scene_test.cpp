@@ -154,7 +154,10 @@ TEST(PhysicsShapes, ScaleAndPlacementReachTheShapes) {
   rock->set_scale({2, 1, 3});
   std::vector<Vec3> cube;
   for (int i = 0; i < 8; ++i) cube.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+  // Inner points (a mesh's other vertices) are dropped from the hull.
+  for (int i = 0; i < 20; ++i) cube.push_back(Vec3(0.02f * i - 0.2f, 0.1f, -0.1f));
   auto hull = std::make_shared<ConvexHullShape3D>(cube);
+  EXPECT_EQ(hull->hull_points().size(), 8u);
   add_body(rock, "Body", {0, 0, 0}, hull);
   EXPECT_NEAR(s.space().intersect_ray({20, 0, 0}, {10, 0, 0}).point.x, 11.0f, 0.02f);
   EXPECT_NEAR(s.space().intersect_ray({10, 0, 20}, {10, 0, 0}).point.z, 1.5f, 0.02f);
