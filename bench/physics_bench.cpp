@@ -67,3 +67,27 @@ static void BM_ChunkGroundBody(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChunkGroundBody)->Unit(benchmark::kMicrosecond);
+
+// 100 line-of-sight rays of 20 m over the island-sized ground (what creatures ask
+// for their prey each tick).
+static void BM_SightRays100(benchmark::State& state) {
+  engine::SceneTree tree;
+  auto* world = tree.root()->add<engine::Node3D>("World");
+  auto* ground = world->add<engine::StaticBody3D>("Ground");
+  ground->add<engine::CollisionShape3D>(
+      "Shape", std::make_shared<engine::TriangleMeshShape3D>(test_support::grid_triangles(
+                   -160.0f, -160.0f, 128, 128, 2.5f, test_support::rolling_height)));
+  engine::PhysicsSpace* space = engine::PhysicsSpace::of(world);
+  int hits = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      const float x = -135.0f + 27.0f * static_cast<float>(i % 10);
+      const float z = -135.0f + 27.0f * static_cast<float>(i / 10);
+      const engine::Vec3 from(x, test_support::rolling_height(x, z) + 0.6f, z);
+      const engine::Vec3 to(x + 14.0f, test_support::rolling_height(x + 14.0f, z + 14.0f) + 0.55f, z + 14.0f);
+      hits += space->intersect_ray(from, to, 1u | 4u).hit;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_SightRays100)->Unit(benchmark::kMicrosecond);
