@@ -215,13 +215,22 @@ void decompose(const Mat3& basis, Mat3& rotation, Vec3& scale) {
   for (int i = 0; i < 3; ++i) {
     float len = glm::length(basis[i]);
     scale[i] = len;
-    if (len > 1e-12f) rotation[i] = basis[i] / len;
+    if (len > 1e-12f) {
+      rotation[i] = basis[i] / len;
+    } else {
+      // A flattened axis (scale 0) keeps a direction so the rotation stays valid.
+      rotation[i] = Vec3(0.0f);
+      rotation[i][i] = 1.0f;
+    }
   }
   // Re-orthonormalise (drops shear) and keep a mirror in the scale.
   Vec3 x = glm::normalize(rotation[0]);
   Vec3 y = rotation[1] - x * glm::dot(x, rotation[1]);
-  if (glm::length(y) < 1e-6f) y = std::abs(x.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
-  y = glm::normalize(y - x * glm::dot(x, y));
+  if (glm::length(y) < 1e-6f) {
+    y = std::abs(x.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+    y -= x * glm::dot(x, y);
+  }
+  y = glm::normalize(y);
   Vec3 z = glm::cross(x, y);
   if (glm::dot(z, rotation[2]) < 0.0f) scale.z = -scale.z;
   rotation = Mat3(x, y, z);

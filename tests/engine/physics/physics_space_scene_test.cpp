@@ -179,6 +179,14 @@ TEST(PhysicsShapes, ScaleAndPlacementReachTheShapes) {
   EXPECT_NEAR(s.space().intersect_ray({20, 0, 0}, {10, 0, 0}).point.x, 11.0f, 0.02f);
   static_cast<BoxShape3D*>(cs->shape().get())->set_size({1, 1, 6});
   EXPECT_TRUE(s.down(-7.5f, -2));  // the box's z (6 m) now runs along world x
+
+  // Flattened to nothing, a body neither breaks nor blocks anything.
+  rock->set_scale({0, 0, 0});
+  body->set_scale({1, 0, 1});
+  EXPECT_FALSE(s.space().intersect_ray({20, 0, 0}, {10.2f, 0, 0}));
+  RayHit h = s.space().intersect_ray({-10, 50, -2}, {-10, -50, -2});
+  EXPECT_TRUE(!h || (std::isfinite(h.point.y) && std::isfinite(h.normal.y)));
+  EXPECT_TRUE(s.space().cast_sphere(0.3f, {-10, 5, -2}, {-10, -5, -2}).safe >= 0.0f);
 }
 
 TEST(PhysicsShapes, TriangleMeshFromBoxAndBadInput) {
