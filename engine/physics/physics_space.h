@@ -104,7 +104,9 @@ public:
   std::uint64_t steps() const { return steps_; }
 
   // Queries ---------------------------------------------------------------------
-  // The first body hit by the segment from..to. Non-finite input finds nothing.
+  // The first body hit by the segment from..to. A convex body the segment starts
+  // inside is not hit; triangle meshes are hit from either side. Non-finite input
+  // finds nothing.
   RayHit intersect_ray(const Vec3& from, const Vec3& to, std::uint32_t mask = kAllLayers,
                        const std::vector<ObjectId>& exclude = {});
   // Bodies overlapping `shape` placed at `transform` (its scale scales the

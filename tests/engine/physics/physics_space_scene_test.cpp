@@ -339,3 +339,13 @@ TEST(SpringArm, ShortensAgainstAWallAndIgnoresExcludedBodies) {
   s.tree.step_tick();
   EXPECT_LT(twin_arm->current_length(), 1.0f);
 }
+
+TEST(PhysicsQueries, RayStartingInsideAConvexBodyPassesOutOfIt) {
+  Scene s;
+  add_body(s.root, "Box", {0, 0, 0}, std::make_shared<BoxShape3D>(Vec3(2)));
+  auto* far = add_body(s.root, "Far", {10, 0, 0}, std::make_shared<BoxShape3D>(Vec3(2)));
+  RayHit h = s.space().intersect_ray({0, 0, 0}, {20, 0, 0});
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.collider, far);
+  EXPECT_NEAR(h.point.x, 9.0f, 1e-3f);
+}
