@@ -110,7 +110,9 @@ public:
   RayHit intersect_ray(const Vec3& from, const Vec3& to, std::uint32_t mask = kAllLayers,
                        const std::vector<ObjectId>& exclude = {});
   // Bodies overlapping `shape` placed at `transform` (its scale scales the
-  // shape), each listed once, at most max_results of them.
+  // shape), each listed once, at most max_results of them. Touching counts as
+  // overlapping. Triangle meshes are surfaces: a shape wholly inside a closed
+  // mesh does not overlap it.
   std::vector<ShapeHit> intersect_shape(const Shape3D& shape, const Transform3D& transform,
                                         std::uint32_t mask = kAllLayers, const std::vector<ObjectId>& exclude = {},
                                         int max_results = 32);
