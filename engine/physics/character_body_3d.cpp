@@ -47,7 +47,9 @@ enum class Surface { Floor, Wall, Ceiling };
 }  // namespace
 
 float KinematicCollision::angle(const Vec3& up) const {
-  const float c = std::clamp(glm::dot(normal, glm::normalize(up)), -1.0f, 1.0f);
+  const float len = glm::length(up);
+  const Vec3 u = len > 1e-6f && std::isfinite(len) ? up / len : Vec3(0, 1, 0);
+  const float c = std::clamp(glm::dot(normal, u), -1.0f, 1.0f);
   return std::acos(c);
 }
 
@@ -171,7 +173,10 @@ bool CharacterBody3D::move_and_slide(double delta) {
   };
 
   // 1. Recovery: push out of overlaps left by others moving, teleports or spawns.
-  if (collide) {
+  // Skipped while nothing was placed since this body last came out clean: its own
+  // sweeps never end inside anything.
+  if (collide && recovered_epoch_ != sp->_overlap_epoch()) {
+    bool pushed = false;
     btCollisionObject& obj = im.object;
     const btTransform saved = obj.getWorldTransform();
     for (int i = 0; i < 4; ++i) {
@@ -181,8 +186,11 @@ bool CharacterBody3D::move_and_slide(double delta) {
       sp->_impl()->world.contactTest(&obj, cb);
       if (cb.deepest > -1e-4f) break;
       pos += cb.normal * (-cb.deepest + margin);
+      pushed = true;
     }
     obj.setWorldTransform(saved);
+    // Pushed out, it may have gone into something else: look again next move.
+    if (!pushed) recovered_epoch_ = sp->_overlap_epoch();
   }
 
   // 2. Slide.
@@ -282,7 +290,7 @@ bool CharacterBody3D::move_and_slide(double delta) {
   real_velocity_ = delta > 0.0 ? moved / static_cast<float>(delta) : Vec3(0.0f);
   if (moved != Vec3(0.0f)) {
     set_global_position(from_bt(pos));
-    _sync();
+    _sync(true);
   }
   return hit_any;
 }

@@ -20,8 +20,17 @@
 // the pull of gravity along a walkable slope does not make a standing body creep.
 //
 // Only convex shapes (box, sphere, capsule, cylinder, hull) move the body; a
-// triangle mesh child is ignored for motion. The body moves by its mask; a
-// body on mask 0 moves freely through everything.
+// triangle mesh child is ignored for motion. The body moves by its mask; a body
+// on mask 0, or without a convex shape, moves freely through everything. Only
+// translation is swept: turning the node turns the shapes in place.
+//
+// Typical use in _physics_process (what creatures do):
+//   Vec3 v = body->velocity();
+//   v.x = dir.x * speed; v.z = dir.z * speed;
+//   v.y = std::max(-12.0f, v.y - 9.8f * dt);
+//   body->set_velocity(v);
+//   body->move_and_slide();
+//   if (body->is_on_floor()) ...
 //
 // Non-finite input never reaches the physics: a non-finite velocity is replaced by
 // zero, and a non-finite position puts the body back where it was last valid.
@@ -113,6 +122,7 @@ private:
   Vec3 last_motion_{0.0f};
   std::vector<KinematicCollision> collisions_;
   bool warned_velocity_ = false;
+  std::uint64_t recovered_epoch_ = 0;
 };
 
 }  // namespace engine

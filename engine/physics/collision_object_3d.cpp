@@ -86,7 +86,11 @@ void CollisionObject3D::set_collision_layer(std::uint32_t layer) {
   update_membership();
 }
 
-void CollisionObject3D::set_collision_mask(std::uint32_t mask) { mask_ = mask; }
+void CollisionObject3D::set_collision_mask(std::uint32_t mask) {
+  if (mask == mask_) return;
+  mask_ = mask;
+  if (space_) space_->_bump_overlaps();  // it may now see what it stands in
+}
 
 bool CollisionObject3D::collision_layer_value(int n) const { return n >= 1 && n <= 32 && (layer_ >> (n - 1)) & 1u; }
 bool CollisionObject3D::collision_mask_value(int n) const { return n >= 1 && n <= 32 && (mask_ >> (n - 1)) & 1u; }
@@ -117,6 +121,7 @@ void CollisionObject3D::remove_collision_exception_with(const Node* body) {
   if (!body) return;
   resolve_links();
   std::erase_if(exceptions_, [&](const NodeLink& l) { return l.id == body->id(); });
+  if (space_) space_->_bump_overlaps();
   // The other side may hold the pair too.
   if (auto* other = dynamic_cast<CollisionObject3D*>(const_cast<Node*>(body))) {
     other->resolve_links();
@@ -222,10 +227,15 @@ void CollisionObject3D::_mark_dirty(bool shapes) {
   }
 }
 
-void CollisionObject3D::_sync() {
+void CollisionObject3D::_sync(bool own_move) {
   dirty_ = false;
   if (!space_) return;
   BodyImpl& im = *impl_;
+  // Nothing moved since the last sync (a mark from a layer or shape change only).
+  if (im.has_last_good && im.synced_version == transform_version() && !shapes_dirty_) {
+    update_membership();
+    return;
+  }
   Transform3D g = global_transform();
   if (!finite(g)) {
     if (!warned_bad_transform_) {
@@ -242,6 +252,7 @@ void CollisionObject3D::_sync() {
   }
   im.last_good = g;
   im.has_last_good = true;
+  im.synced_version = transform_version();
 
   Mat3 rot;
   Vec3 scale;
@@ -250,8 +261,17 @@ void CollisionObject3D::_sync() {
     im.body_scale = scale;
     shapes_dirty_ = true;
   }
+  const btTransform before = im.rigid;
   im.rigid = to_bt(rot, g.origin);
-  if (shapes_dirty_) rebuild_shapes();
+  bool placed = false;
+  if (shapes_dirty_) placed = rebuild_shapes();
+  if (!own_move && im.in_world) {
+    // Turning about its own vertical axis moves nothing of a body of round shapes on it.
+    const bool turned = !(before.getBasis() == im.rigid.getBasis());
+    const bool axis_kept = (before.getBasis().getColumn(1) - im.rigid.getBasis().getColumn(1)).length2() < 1e-12f;
+    placed = placed || before.getOrigin() != im.rigid.getOrigin() || (turned && !(axis_kept && turns_freely()));
+  }
+  if (placed && space_) space_->_bump_overlaps();
 
   if (im.has_shape) {
     if (im.entries.size() == 1)
@@ -263,7 +283,17 @@ void CollisionObject3D::_sync() {
   if (im.in_world) space_->_impl()->world.updateSingleAabb(&im.object);
 }
 
-void CollisionObject3D::rebuild_shapes() {
+bool CollisionObject3D::turns_freely() const {
+  // Round shapes on the body's vertical axis: turning about it changes nothing.
+  for (auto& e : impl_->entries) {
+    const auto k = e.kind;
+    const bool round = k == Shape3D::Kind::Sphere || k == Shape3D::Kind::Capsule || k == Shape3D::Kind::Cylinder;
+    if (!round || e.position.x != 0.0f || e.position.z != 0.0f || e.rotation != Vec3(0.0f)) return false;
+  }
+  return true;
+}
+
+bool CollisionObject3D::rebuild_shapes() {
   shapes_dirty_ = false;
   BodyImpl& im = *impl_;
   std::vector<ShapeEntry> fresh;
@@ -287,6 +317,7 @@ void CollisionObject3D::rebuild_shapes() {
     ShapeEntry e;
     e.node = cs;
     e.resource = res;
+    e.kind = res->kind();
     e.version = res->version();
     e.position = cs->position();
     e.rotation = cs->rotation();
@@ -304,16 +335,16 @@ void CollisionObject3D::rebuild_shapes() {
   }
   if (!changed && fresh.size() == im.entries.size()) {
     im.entries = std::move(fresh);
-    return;
+    return false;
   }
-  im.entries = std::move(fresh);
-
-  const bool was_in = im.in_world;
-  if (was_in) {
+  // Out of the world and off the old shapes before the old instances go.
+  if (im.in_world) {
     space_->_impl()->world.removeCollisionObject(&im.object);
     im.in_world = false;
   }
+  im.object.setCollisionShape(nullptr);
   im.compound.reset();
+  im.entries = std::move(fresh);
   im.has_shape = !im.entries.empty();
   if (im.entries.size() == 1) {
     im.object.setCollisionShape(im.entries[0].instance.shape);
@@ -326,6 +357,7 @@ void CollisionObject3D::rebuild_shapes() {
   }
   im.object.setCollisionFlags(_is_kinematic() ? btCollisionObject::CF_KINEMATIC_OBJECT
                                               : btCollisionObject::CF_STATIC_OBJECT);
+  return true;
 }
 
 void CollisionObject3D::update_membership() {
@@ -337,6 +369,7 @@ void CollisionObject3D::update_membership() {
     // Filtering is ours (Filter::accepts); the broadphase groups only mirror the layer.
     world.addCollisionObject(&im.object, static_cast<int>(layer_), -1);
     im.in_world = true;
+    space_->_bump_overlaps();
   } else {
     world.removeCollisionObject(&im.object);
     im.in_world = false;

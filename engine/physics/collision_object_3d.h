@@ -1,10 +1,14 @@
 #pragma once
 // Base of every physics body node (StaticBody3D, CharacterBody3D).
 //
-// A body collides through its direct CollisionShape3D children. While the body is
-// inside a scene tree it lives in the physics space of its 3D world
-// (PhysicsSpace::of), and follows its node: moving, turning or scaling the node
-// (or any ancestor) moves the body before the next physics query or step.
+// A body collides through its direct CollisionShape3D children (shapes deeper in
+// the subtree belong to no body). While the body is inside a scene tree it lives
+// in the physics space of its 3D world (PhysicsSpace::of), and follows its node:
+// moving, turning or scaling the node (or any ancestor) moves the body before the
+// next physics query or step. Outside a tree it takes no part in anything.
+//
+// Visibility does not matter: a hidden body still collides (the cave mouth's
+// invisible walls). To take a body out, put it on layer 0 or disable its shapes.
 //
 // Layers and masks are 32-bit: layer N (1..32) is bit N-1. A body is seen by a
 // query or a mover when its layer shares a bit with their mask; it sees others
@@ -73,12 +77,14 @@ public:
   // The enabled shape children as the physics sees them (after deferred changes).
   std::vector<CollisionShape3D*> active_shapes() const;
 
-  // Internal ----------------------------------------------------------------------
+  // Internal (the physics implementation's; game code has no use for these) -------
   physics_detail::BodyImpl* _impl() const { return impl_.get(); }
   // The node transform changed or a shape child changed: resync before next use.
   void _mark_dirty(bool shapes);
   // Brings the physics objects up to date with the node (called by the space).
-  void _sync();
+  // `own_move` marks the sync of a body's own swept move, which cannot have made
+  // it overlap anything.
+  void _sync(bool own_move = false);
   void _space_destroyed();
   virtual bool _is_kinematic() const { return false; }
 
@@ -100,7 +106,8 @@ private:
   friend class PhysicsSpace;
   void resolve_links();
   void update_membership();
-  void rebuild_shapes();
+  bool rebuild_shapes();
+  bool turns_freely() const;
 
   PhysicsSpace* space_ = nullptr;
   std::unique_ptr<physics_detail::BodyImpl> impl_;

@@ -3,10 +3,10 @@
 // CharacterBody3D) holding a shape resource. Its local transform places the shape
 // in the body; the body's global scale (e.g. a rock's mesh node scale) scales it.
 //
-// `disabled` takes the shape out of collisions. A change made while the physics
-// tick runs (inside a _physics_process callback or the space's step) takes effect
-// at the end of that frame, so one tick's callbacks all see the same shapes;
-// outside the tick it applies at once. disabled() reports the requested value,
+// `disabled` takes the shape out of collisions. A change made while the tree runs
+// its fixed tick (the physics step and every _physics_process callback) takes
+// effect at the end of that frame, so one tick's callbacks all see the same
+// shapes; outside the tick it applies at once. disabled() reports the requested value,
 // is_disabled_in_physics() what the physics currently uses.
 #include <memory>
 

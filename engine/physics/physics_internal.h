@@ -57,7 +57,8 @@ struct ShapeEntry {
   // What the instance was built from, to spot changes.
   Vec3 position{0.0f}, rotation{0.0f}, scale{1.0f}, body_scale{1.0f};
   std::uint64_t version = 0;
-  const Shape3D* resource = nullptr;
+  const Shape3D* resource = nullptr;  // identity only: never dereferenced
+  Shape3D::Kind kind = Shape3D::Kind::Box;
 };
 
 struct BodyImpl {
@@ -68,6 +69,7 @@ struct BodyImpl {
   Vec3 body_scale{1.0f};
   Transform3D last_good;                           // last finite node transform
   bool has_last_good = false;
+  std::uint64_t synced_version = 0;                // the node's transform_version() at the last sync
   bool in_world = false;
   bool has_shape = false;
 };

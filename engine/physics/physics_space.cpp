@@ -5,6 +5,11 @@
 
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/physics_internal.h"
+
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/world3d.h"
 
@@ -75,23 +80,136 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 namespace physics_detail {
 
+namespace {
+
+// Sweeps against one triangle mesh, culling triangles whose plane the shape cannot
+// reach during the motion: a standing character touches only a few of the
+// triangles under its bounds, and the exact cast is the expensive part.
+struct MeshSweep : btTriangleCallback {
+  const btConvexShape* shape;
+  btTransform from, to;
+  btVector3 motion;
+  btTransform mesh;  // mesh local -> world
+  const btCollisionObject* object;
+  SweepResult* best;
+
+  btVector3 support(const btVector3& dir) const {
+    return from * shape->localGetSupportingVertex(dir * from.getBasis());
+  }
+
+  void processTriangle(btVector3* tri, int, int) override {
+    const btVector3 a = mesh * tri[0], b = mesh * tri[1], c = mesh * tri[2];
+    btVector3 n = (b - a).cross(c - a);
+    const btScalar n2 = n.length2();
+    if (n2 < 1e-20f) return;
+    n /= btSqrt(n2);
+    const btScalar lo = n.dot(support(-n) - a);
+    const btScalar hi = n.dot(support(n) - a);
+    const btScalar toward = -n.dot(motion);  // approach speed from the front side
+    constexpr btScalar slack = 0.002f;
+    if (lo > 0 && lo > toward + slack) return;
+    if (hi < 0 && -hi > -toward + slack) return;
+    // The same along each edge's outward normal in the triangle's plane: a shape
+    // beside the triangle that does not move toward it cannot touch it.
+    const btVector3* corners[3] = {&a, &b, &c};
+    for (int e = 0; e < 3; ++e) {
+      const btVector3& p = *corners[e];
+      const btVector3 out = (*corners[(e + 1) % 3] - p).cross(n);
+      const btScalar len = out.length();
+      if (len < 1e-12f) continue;
+      const btVector3 m = out / len;
+      if (m.dot(support(-m) - p) > -m.dot(motion) + slack) return;
+    }
+
+    btTriangleShape triangle(a, b, c);
+    triangle.setMargin(0);
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver epa;
+    btContinuousConvexCollision cast(shape, &triangle, &simplex, &epa);
+    btConvexCast::CastResult result;
+    result.m_fraction = best->hit ? best->fraction : btScalar(1);
+    const btTransform identity = btTransform::getIdentity();
+    if (!cast.calcTimeOfImpact(from, to, identity, identity, result)) return;
+    if (result.m_normal.length2() <= 1e-4f) return;
+    if (best->hit && result.m_fraction >= best->fraction) return;
+    btVector3 hn = result.m_normal.normalized();
+    if (hn.dot(motion) > 0) hn = -hn;
+    // Touching a surface the motion runs along is no hit.
+    if (hn.dot(motion) > -1e-6f * motion.length()) return;
+    best->hit = true;
+    best->fraction = result.m_fraction;
+    best->normal = hn;
+    best->point = result.m_hitPoint;
+    best->object = object;
+  }
+};
+
+struct Candidates : btBroadphaseAabbCallback {
+  const Filter* filter;
+  std::vector<const btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter->accepts(o)) out->push_back(o);
+    return true;
+  }
+};
+
+}  // namespace
+
 SweepResult sweep(const btCollisionWorld& world, const btConvexShape* shape, const btTransform& from,
                   const btVector3& motion, const Filter& filter) {
-  SweepResult r;
-  if (motion.length2() < 1e-14f) return r;
+  SweepResult best;
+  if (motion.length2() < 1e-14f) return best;
   btTransform to = from;
   to.setOrigin(from.getOrigin() + motion);
-  SweepCallback cb(from.getOrigin(), to.getOrigin(), filter);
-  world.convexSweepTest(shape, from, to, cb, 0.0f);
-  if (!cb.hasHit()) return r;
-  r.hit = true;
-  r.fraction = std::max(0.0f, static_cast<float>(cb.m_closestHitFraction));
-  r.normal = cb.m_hitNormalWorld;
-  if (r.normal.length2() > 1e-12f) r.normal.normalize();
-  if (r.normal.dot(motion) > 0.0f) r.normal = -r.normal;
-  r.point = cb.m_hitPointWorld;
-  r.object = cb.m_hitCollisionObject;
-  return r;
+
+  btVector3 lo, hi;
+  shape->getAabb(from, lo, hi);
+  btVector3 swept_lo = lo, swept_hi = hi;
+  swept_lo.setMin(lo + motion);
+  swept_hi.setMax(hi + motion);
+
+  thread_local std::vector<const btCollisionObject*> candidates;
+  candidates.clear();
+  Candidates collect;
+  collect.filter = &filter;
+  collect.out = &candidates;
+  const_cast<btCollisionWorld&>(world).getBroadphase()->aabbTest(swept_lo, swept_hi, collect);
+
+  for (const btCollisionObject* o : candidates) {
+    const btCollisionShape* cs = o->getCollisionShape();
+    if (!cs) continue;
+    if (cs->isConcave()) {
+      const btTransform& mesh = o->getWorldTransform();
+      btVector3 mlo, mhi;
+      btTransformAabb(swept_lo, swept_hi, 0, mesh.inverse(), mlo, mhi);
+      MeshSweep ms;
+      ms.shape = shape;
+      ms.from = from;
+      ms.to = to;
+      ms.motion = motion;
+      ms.mesh = mesh;
+      ms.object = o;
+      ms.best = &best;
+      static_cast<const btConcaveShape*>(cs)->processAllTriangles(&ms, mlo, mhi);
+      continue;
+    }
+    SweepCallback cb(from.getOrigin(), to.getOrigin(), filter);
+    if (best.hit) cb.m_closestHitFraction = best.fraction;
+    btCollisionWorld::objectQuerySingle(shape, from, to, const_cast<btCollisionObject*>(o), cs,
+                                        o->getWorldTransform(), cb, 0);
+    if (cb.m_hitCollisionObject && (!best.hit || cb.m_closestHitFraction < best.fraction)) {
+      best.hit = true;
+      best.fraction = cb.m_closestHitFraction;
+      best.normal = cb.m_hitNormalWorld;
+      if (best.normal.length2() > 1e-12f) best.normal.normalize();
+      if (best.normal.dot(motion) > 0.0f) best.normal = -best.normal;
+      best.point = cb.m_hitPointWorld;
+      best.object = o;
+    }
+  }
+  best.fraction = std::max(0.0f, best.fraction);
+  return best;
 }
 
 }  // namespace physics_detail

@@ -24,6 +24,13 @@
 //   * Masks: a query or mover sees a body when (mask & body layer) != 0; layer N is
 //     bit N-1. Exclusions are lists of node ids.
 //   * Everything runs on the main thread.
+//   * Results name bodies by pointer and id. A pointer is valid until the body is
+//     freed (at the earliest, the end of the frame for queue_free); keep the id
+//     (object_db::is_alive) to hold on to a hit across frames.
+//   * Non-finite input (NaN, infinity) is refused at the door: queries with it
+//     find nothing, and bodies keep their last valid place (see CharacterBody3D).
+//   * Should something else own the tree's physics step hook, nothing breaks:
+//     bodies are synced on demand by every query and move anyway.
 //
 // The physics library stays inside engine/physics/*.cpp: game code uses only these
 // headers.
@@ -89,18 +96,23 @@ public:
   // node's tree; nullptr for a node outside any tree.
   static PhysicsSpace* of(const Node* node);
 
-  // Steps by hand (a tree's hook does this each fixed tick for its spaces).
+  // Steps by hand (a tree's hook does this each fixed tick for its spaces). With
+  // no simulated bodies, `delta` only counts as a step.
   void step(double delta);
   // Joins `tree`'s physics step hook (idempotent; of() does it for you).
   void attach_to_tree(SceneTree* tree);
   std::uint64_t steps() const { return steps_; }
 
   // Queries ---------------------------------------------------------------------
-  // The first body hit by the segment from..to. Non-finite input finds nothing.
+  // The first body hit by the segment from..to. A convex body the segment starts
+  // inside is not hit; triangle meshes are hit from either side. Non-finite input
+  // finds nothing.
   RayHit intersect_ray(const Vec3& from, const Vec3& to, std::uint32_t mask = kAllLayers,
                        const std::vector<ObjectId>& exclude = {});
   // Bodies overlapping `shape` placed at `transform` (its scale scales the
-  // shape), each listed once, at most max_results of them.
+  // shape), each listed once, at most max_results of them. Touching counts as
+  // overlapping. Triangle meshes are surfaces: a shape wholly inside a closed
+  // mesh does not overlap it.
   std::vector<ShapeHit> intersect_shape(const Shape3D& shape, const Transform3D& transform,
                                         std::uint32_t mask = kAllLayers, const std::vector<ObjectId>& exclude = {},
                                         int max_results = 32);
@@ -119,12 +131,17 @@ public:
   // Brings every moved body up to date now (queries and moves call it).
   void flush();
 
-  // Internal ----------------------------------------------------------------------
+  // Internal (used by the physics nodes) --------------------------------------------
   physics_detail::SpaceImpl* _impl() const { return impl_.get(); }
   void _add_body(CollisionObject3D* body);
   void _remove_body(CollisionObject3D* body);
   void _mark_dirty(CollisionObject3D* body);
   bool _in_step() const { return in_step_; }
+  // Bumped whenever something may have come to overlap a body without sweeping
+  // there (a body placed, turned, grown, enabled or put back on a layer); movers
+  // skip their overlap recovery while it has not changed.
+  std::uint64_t _overlap_epoch() const { return overlap_epoch_; }
+  void _bump_overlaps() { ++overlap_epoch_; }
 
 private:
   std::unique_ptr<physics_detail::SpaceImpl> impl_;
@@ -133,6 +150,7 @@ private:
   std::shared_ptr<void> registration_;  // keeps this space in its tree's step list
   SceneTree* tree_ = nullptr;
   std::uint64_t steps_ = 0;
+  std::uint64_t overlap_epoch_ = 1;
   bool in_step_ = false;
 };
 

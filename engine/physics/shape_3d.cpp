@@ -1,11 +1,14 @@
 #include "engine/physics/shape_3d.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_internal.h"
+
+#include <LinearMath/btConvexHullComputer.h>
 
 namespace engine {
 namespace {
@@ -31,6 +34,15 @@ std::vector<Vec3> finite_triangles(std::vector<Vec3> faces) {
 }
 }  // namespace
 
+namespace {
+std::uint64_t next_shape_version() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
+
+Shape3D::Shape3D(Kind kind) : kind_(kind), version_(next_shape_version()) {}
+
 Shape3D::~Shape3D() = default;
 
 void Shape3D::_add_user(CollisionShape3D* user) {
@@ -47,7 +59,7 @@ bool Shape3D::assign_length(float& field, float value) {
 }
 
 void Shape3D::changed() {
-  ++version_;
+  version_ = next_shape_version();
   auto users = users_;  // a user may unregister while notified
   for (CollisionShape3D* u : users) u->_shape_changed();
 }
@@ -82,11 +94,25 @@ bool CylinderShape3D::set_radius(float r) { return assign_length(radius_, r); }
 bool CylinderShape3D::set_height(float h) { return assign_length(height_, h); }
 
 ConvexHullShape3D::ConvexHullShape3D(std::vector<Vec3> points)
-    : Shape3D(Kind::ConvexHull), points_(finite_points(std::move(points))) {}
+    : Shape3D(Kind::ConvexHull), points_(finite_points(std::move(points))) {
+  reduce();
+}
 
 void ConvexHullShape3D::set_points(std::vector<Vec3> points) {
   points_ = finite_points(std::move(points));
+  reduce();
   changed();
+}
+
+void ConvexHullShape3D::reduce() {
+  hull_.clear();
+  if (points_.size() > 4) {
+    btConvexHullComputer computer;
+    computer.compute(&points_[0].x, static_cast<int>(sizeof(Vec3)), static_cast<int>(points_.size()), 0, 0);
+    for (int i = 0; i < computer.vertices.size(); ++i) hull_.push_back(physics_detail::from_bt(computer.vertices[i]));
+  }
+  // Flat or tiny clouds stay as given.
+  if (hull_.size() < 4) hull_ = points_;
 }
 
 TriangleMeshShape3D::TriangleMeshShape3D(std::vector<Vec3> faces)
@@ -142,8 +168,11 @@ std::shared_ptr<physics_detail::TrimeshData> TriangleMeshShape3D::_data() const 
   };
   struct Hash {
     std::size_t operator()(const Key& k) const {
-      auto h = [](float f) { return std::hash<float>()(f); };
-      return h(k.x) ^ (h(k.y) * 31) ^ (h(k.z) * 1000003);
+      std::uint32_t b[3];
+      std::memcpy(b, &k, sizeof b);
+      std::uint64_t h = (std::uint64_t(b[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(b[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                        (std::uint64_t(b[2]) * 0x165667B19E3779F9ull);
+      return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
   std::unordered_map<Key, int, Hash> seen;
@@ -165,7 +194,9 @@ std::shared_ptr<physics_detail::TrimeshData> TriangleMeshShape3D::_data() const 
   mesh.m_vertexType = PHY_FLOAT;
   d->arrays = std::make_unique<btTriangleIndexVertexArray>();
   d->arrays->addIndexedMesh(mesh, PHY_INTEGER);
-  d->shape = std::make_unique<btBvhTriangleMeshShape>(d->arrays.get(), true, true);
+  // Uncompressed tree: it builds in about half the time (streamed chunks build one
+  // per frame) and queries just as fast, for some more memory.
+  d->shape = std::make_unique<btBvhTriangleMeshShape>(d->arrays.get(), false, true);
   d->shape->setMargin(0.0f);
   data_ = d;
   return data_;
@@ -184,13 +215,22 @@ void decompose(const Mat3& basis, Mat3& rotation, Vec3& scale) {
   for (int i = 0; i < 3; ++i) {
     float len = glm::length(basis[i]);
     scale[i] = len;
-    if (len > 1e-12f) rotation[i] = basis[i] / len;
+    if (len > 1e-12f) {
+      rotation[i] = basis[i] / len;
+    } else {
+      // A flattened axis (scale 0) keeps a direction so the rotation stays valid.
+      rotation[i] = Vec3(0.0f);
+      rotation[i][i] = 1.0f;
+    }
   }
   // Re-orthonormalise (drops shear) and keep a mirror in the scale.
   Vec3 x = glm::normalize(rotation[0]);
   Vec3 y = rotation[1] - x * glm::dot(x, rotation[1]);
-  if (glm::length(y) < 1e-6f) y = std::abs(x.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
-  y = glm::normalize(y - x * glm::dot(x, y));
+  if (glm::length(y) < 1e-6f) {
+    y = std::abs(x.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+    y -= x * glm::dot(x, y);
+  }
+  y = glm::normalize(y);
   Vec3 z = glm::cross(x, y);
   if (glm::dot(z, rotation[2]) < 0.0f) scale.z = -scale.z;
   rotation = Mat3(x, y, z);
@@ -237,10 +277,10 @@ ShapeInstance build_instance(const Shape3D& shape, const Mat3& basis, const Vec3
     }
     case Shape3D::Kind::ConvexHull: {
       auto& hull = static_cast<const ConvexHullShape3D&>(shape);
-      if (hull.points().empty()) return {};
+      if (hull.hull_points().empty()) return {};
       // Bake the full scale (even a non-uniform one) into the points.
       auto h = std::make_unique<btConvexHullShape>();
-      for (const Vec3& p : hull.points()) h->addPoint(to_bt(basis * p), false);
+      for (const Vec3& p : hull.hull_points()) h->addPoint(to_bt(basis * p), false);
       h->recalcLocalAabb();
       h->setMargin(0.01f);
       inst.owned = std::move(h);

@@ -34,7 +34,8 @@ public:
   Kind kind() const { return kind_; }
   // Convex shapes can be swept (character bodies, cast_motion, spring arms).
   bool is_convex() const { return kind_ != Kind::TriangleMesh; }
-  // Bumped by every parameter change.
+  // Changes with every parameter change; unique across all shapes, so a version
+  // names one shape's content even after that shape is gone.
   std::uint64_t version() const { return version_; }
 
   // Internal: the collision shape nodes that currently use this resource.
@@ -42,14 +43,14 @@ public:
   void _remove_user(CollisionShape3D* user);
 
 protected:
-  explicit Shape3D(Kind kind) : kind_(kind) {}
+  explicit Shape3D(Kind kind);
   void changed();
   // Sets a length parameter; non-finite or negative values are refused.
   bool assign_length(float& field, float value);
 
 private:
   Kind kind_;
-  std::uint64_t version_ = 1;
+  std::uint64_t version_;
   std::vector<CollisionShape3D*> users_;
 };
 
@@ -111,14 +112,21 @@ private:
 
 // The convex hull of a point cloud (a rock's collision). A body's non-uniform
 // scale is applied to the points exactly. Non-finite points are dropped.
+// Any point cloud will do (a whole mesh's vertices): it is reduced once to the
+// hull's corners, which is all the bodies keep and test against.
 class ConvexHullShape3D final : public Shape3D {
 public:
   explicit ConvexHullShape3D(std::vector<Vec3> points = {});
+  // The points as given (finite ones only).
   const std::vector<Vec3>& points() const { return points_; }
+  // The corners of their hull.
+  const std::vector<Vec3>& hull_points() const { return hull_; }
   void set_points(std::vector<Vec3> points);
 
 private:
+  void reduce();
   std::vector<Vec3> points_;
+  std::vector<Vec3> hull_;
 };
 
 // A static concave triangle mesh (ground, walls). `faces` is a triangle list:

@@ -1,10 +1,15 @@
 #pragma once
 // Ground meshes for physics tests and benchmarks.
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/math/transform.h"
+#include "engine/physics/character_body_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 
 namespace test_support {
 
@@ -36,5 +41,33 @@ inline std::vector<engine::Vec3> grid_triangles(float x0, float z0, int cols, in
 inline float rolling_height(float x, float z) {
   return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.043f) + 0.8f * std::sin((x + z) * 0.11f);
 }
+
+inline constexpr float kWalkerRadius = 0.4f;
+inline constexpr float kWalkerHeight = 1.8f;
+
+// A body that walks at a set horizontal velocity and applies its own gravity,
+// the way the game's creatures do. Its origin is at its feet.
+class Walker : public engine::CharacterBody3D {
+public:
+  engine::Vec3 walk{0.0f};
+  bool gravity = true;
+  int ticks = 0, floor_ticks = 0;
+  explicit Walker(std::string name = "Walker") : engine::CharacterBody3D(std::move(name)) {
+    auto* cs = add<engine::CollisionShape3D>("Collision",
+                                              std::make_shared<engine::CapsuleShape3D>(kWalkerRadius, kWalkerHeight));
+    cs->set_position({0.0f, kWalkerHeight * 0.5f, 0.0f});
+    set_physics_process(true);
+  }
+  void _physics_process(double dt) override {
+    engine::Vec3 v = velocity();
+    v.x = walk.x;
+    v.z = walk.z;
+    if (gravity) v.y = std::max(-30.0f, v.y - 9.8f * static_cast<float>(dt));
+    set_velocity(v);
+    move_and_slide();
+    ++ticks;
+    if (is_on_floor()) ++floor_ticks;
+  }
+};
 
 }  // namespace test_support

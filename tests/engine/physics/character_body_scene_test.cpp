@@ -15,34 +15,9 @@ using namespace engine;
 
 namespace {
 
-constexpr float kGravity = 9.8f;
-constexpr float kRadius = 0.4f;
-constexpr float kHeight = 1.8f;
-
-// A body that walks at a set horizontal velocity and applies its own gravity,
-// the way the game's creatures do.
-class Walker : public CharacterBody3D {
-public:
-  Vec3 walk{0.0f};
-  bool gravity = true;
-  int ticks = 0, floor_ticks = 0;
-  explicit Walker(std::string name = "Walker") : CharacterBody3D(std::move(name)) {
-    // Origin at the feet: the capsule stands on it.
-    auto* cs = add<CollisionShape3D>("Collision", std::make_shared<CapsuleShape3D>(kRadius, kHeight));
-    cs->set_position({0.0f, kHeight * 0.5f, 0.0f});
-    set_physics_process(true);
-  }
-  void _physics_process(double dt) override {
-    Vec3 v = velocity();
-    v.x = walk.x;
-    v.z = walk.z;
-    if (gravity) v.y = std::max(-30.0f, v.y - kGravity * static_cast<float>(dt));
-    set_velocity(v);
-    move_and_slide();
-    ++ticks;
-    if (is_on_floor()) ++floor_ticks;
-  }
-};
+using test_support::Walker;
+constexpr float kRadius = test_support::kWalkerRadius;
+constexpr float kHeight = test_support::kWalkerHeight;
 
 StaticBody3D* add_ground(Node* parent, std::vector<Vec3> faces, const std::string& name = "Ground") {
   auto* body = parent->add<StaticBody3D>(name);
@@ -327,6 +302,20 @@ TEST(CharacterBody, RecoversFromOverlapWithoutTunnelling) {
   w.tree.step_ticks(30);
   EXPECT_NEAR(c->global_position().y, 0.5f, 0.02f);
   EXPECT_TRUE(c->is_on_floor());
+
+  // Settled bodies skip the overlap test until something is placed: a box put
+  // into this one, or another body moved onto it by code, still pushes it out.
+  Walker* d = w.walker({6.0f, 0.0f, 0.0f});
+  w.tree.step_ticks(10);
+  ASSERT_NEAR(d->global_position().y, 0.0f, 0.01f);
+  auto* crate = w.root->add<StaticBody3D>("Crate");
+  crate->add<CollisionShape3D>("Shape", std::make_shared<BoxShape3D>(Vec3(1.0f, 0.6f, 1.0f)));
+  crate->set_position({6.0f, 0.2f, 0.0f});  // top at 0.5, inside the capsule's foot
+  w.tree.step_ticks(10);
+  EXPECT_NEAR(d->global_position().y, 0.5f, 0.02f);
+  crate->set_position({6.0f, 0.35f, 0.0f});  // moved up into it by code
+  w.tree.step_ticks(10);
+  EXPECT_NEAR(d->global_position().y, 0.65f, 0.02f);
 }
 
 TEST(CharacterBody, BodiesCollideWithEachOtherUnlessExcepted) {
