@@ -7,15 +7,25 @@
 
 #include "core/world.h"
 #include "engine/os/os.h"
+#include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
 
 namespace {
 
 struct LaunchOptions {
-  long quit_after_ticks = -1;  // debug builds: step this many fixed ticks, then exit 0
+  long quit_after_ticks = -1;   // debug builds: step this many fixed ticks, then exit 0
+  std::string screenshot;       // debug builds: write this frame as a PNG ...
+  long quit_after_frames = -1;  // ... and stop after this many frames
 };
 
-// A whole number argument following `flag`, or -1.
+std::string text_after(const engine::OS& os, const std::string& flag) {
+  const auto& args = os.user_arguments();
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == flag) return args[i + 1];
+  return {};
+}
+
+// A whole number argument following `flag`: -1 when absent, -2 when malformed.
 long numeric_after(const engine::OS& os, const std::string& flag) {
   const auto& args = os.user_arguments();
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
@@ -24,7 +34,7 @@ long numeric_after(const engine::OS& os, const std::string& flag) {
     long v = std::strtol(args[i + 1].c_str(), &end, 10);
     if (end && *end == '\0' && v >= 0) return v;
     std::fprintf(stderr, "%s needs a whole number, got \"%s\"\n", flag.c_str(), args[i + 1].c_str());
-    return -1;
+    return -2;
   }
   return -1;
 }
@@ -62,10 +72,29 @@ int main(int argc, char** argv) {
   engine::OS& os = engine::os();
   os.set_arguments(argc, argv);
   LaunchOptions opt;
-  if (os.is_debug_build()) opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
+  if (os.is_debug_build()) {
+    opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
+    opt.screenshot = text_after(os, "--screenshot");
+    opt.quit_after_frames = numeric_after(os, "--quit-after-frames");
+    if (opt.quit_after_ticks == -2 || opt.quit_after_frames == -2) return 2;
+  }
 
   game::register_scenes();
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
-  return run_headless(tree, opt);
+  if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
+
+  engine::GameWindow::Options wo;
+  wo.title = "Vellmora";
+  wo.mobile_layout = tree.canvas_settings().stretch;
+  wo.screenshot_path = opt.screenshot;
+  wo.quit_after_frames = opt.quit_after_frames > 0 ? static_cast<int>(opt.quit_after_frames) : 0;
+  std::string error;
+  auto window = engine::GameWindow::create(tree, wo, &error);
+  if (!window) {
+    // No window can be opened: the game still runs, showing nothing.
+    std::fprintf(stderr, "vellmora: %s; running without a window\n", error.c_str());
+    return run_headless(tree, opt);
+  }
+  return window->run();
 }
