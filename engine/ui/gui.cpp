@@ -326,9 +326,12 @@ void Gui::handle(InputEvent& e) {
 
   if (is_mouse_event(e)) {
     if (e.emulated) {
-      // The touch itself has been routed; never deliver it twice.
+      // The touch itself is routed; never deliver it twice. It is the interface's
+      // while a finger belongs to a control or the point lies on one that stops it.
       for (auto& [f, id] : fingers_)
         if (object_db::is_alive(id)) e.handled = true;
+      for (Control* c = pick(e.position, false); c && !e.handled; c = c->parent_control())
+        if (c->mouse_filter == MouseFilter::Stop) e.handled = true;
       return;
     }
     // A captured pointer is invisible: it points at no control.

@@ -13,7 +13,8 @@
 //    control until the button lifts. Wheel and pinch events rise from the
 //    control under the pointer until one uses them (a scroll area).
 //  - mouse events emulated from touch are never delivered to controls (the touch
-//    itself was); they are marked handled while their finger belongs to a control.
+//    itself was); they are marked handled while a finger belongs to a control or
+//    when they lie on a control that would stop the mouse.
 //  - touch: a finger that goes down where a control would stop the mouse belongs
 //    to that control until it lifts: its drags and lift go there and are handled;
 //    other fingers pass on to the game. Two free fingers moving synthesise a
