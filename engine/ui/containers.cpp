@@ -10,8 +10,8 @@ Container::Container(std::string name) : Control(std::move(name)) { mouse_filter
 
 std::vector<Control*> Container::layout_children() const {
   std::vector<Control*> out;
-  for (auto& c : children())
-    if (auto* cc = dynamic_cast<Control*>(c.get()); cc && cc->is_visible()) out.push_back(cc);
+  for (Control* cc : child_controls())
+    if (cc->is_visible()) out.push_back(cc);
   return out;
 }
 

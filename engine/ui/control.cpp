@@ -50,7 +50,29 @@ void Control::_enter_tree() {
 
 Gui* Control::gui() const { return tree() ? &Gui::of(*tree()) : nullptr; }
 
-Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
+Control* Control::parent_control() const {
+  if (parent() != parent_seen_) {
+    parent_seen_ = parent();
+    parent_control_ = dynamic_cast<Control*>(parent_seen_);
+  }
+  return parent_control_;
+}
+
+const std::vector<Control*>& Control::child_controls() const {
+  const auto& ch = children();
+  bool same = !kids_dirty_ && ch.size() == kids_seen_.size();
+  for (std::size_t i = 0; same && i < ch.size(); ++i) same = ch[i].get() == kids_seen_[i];
+  if (!same) {
+    kids_dirty_ = false;
+    kids_seen_.clear();
+    kids_.clear();
+    for (auto& c : ch) {
+      kids_seen_.push_back(c.get());
+      if (auto* cc = dynamic_cast<Control*>(c.get())) kids_.push_back(cc);
+    }
+  }
+  return kids_;
+}
 
 CanvasLayer* Control::canvas_layer() const {
   for (Node* n = parent(); n; n = n->parent())
@@ -85,7 +107,8 @@ void Control::set_rect_internal(Vec2 pos, Vec2 size) {
 }
 
 void Control::offsets_from(const Rect2& r) {
-  const Vec2 ps = parent_size_of(*this);
+  const bool anchored = anchor_[0] != 0 || anchor_[1] != 0 || anchor_[2] != 0 || anchor_[3] != 0;
+  const Vec2 ps = anchored ? parent_size_of(*this) : Vec2(0.0f);
   offset_[SIDE_LEFT] = r.position.x - anchor_[SIDE_LEFT] * ps.x;
   offset_[SIDE_TOP] = r.position.y - anchor_[SIDE_TOP] * ps.y;
   offset_[SIDE_RIGHT] = r.position.x + r.size.x - anchor_[SIDE_RIGHT] * ps.x;

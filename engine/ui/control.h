@@ -143,8 +143,10 @@ public:
 
   // The layer this control is drawn on (nullptr for the default canvas).
   CanvasLayer* canvas_layer() const;
-  // Nearest ancestor that is a control, nullptr for a top control.
+  // The parent when it is a control, nullptr for a top control.
   Control* parent_control() const;
+  // Child nodes that are controls, in order.
+  const std::vector<Control*>& child_controls() const;
   // The interface of this control's tree (nullptr outside a tree).
   Gui* gui() const;
 
@@ -187,6 +189,9 @@ public:
 protected:
   Control(const Control& o);
   void _enter_tree() override;
+  void _parent_changed() override { parent_seen_ = reinterpret_cast<Node*>(1); }
+  void _child_added(Node*) override { kids_dirty_ = true; }
+  void _child_removed(Node*) override { kids_dirty_ = true; }
 
 private:
   void set_rect_internal(Vec2 pos, Vec2 size);
@@ -197,6 +202,12 @@ private:
   float anchor_[4] = {0, 0, 0, 0};
   float offset_[4] = {0, 0, 0, 0};
   bool visible_ = true;
+  // Caches: dynamic casts are too slow for every layout and hit test.
+  mutable Node* parent_seen_ = reinterpret_cast<Node*>(1);
+  mutable Control* parent_control_ = nullptr;
+  mutable bool kids_dirty_ = true;
+  mutable std::vector<Node*> kids_seen_;
+  mutable std::vector<Control*> kids_;
 };
 
 }  // namespace engine::ui

@@ -53,7 +53,7 @@ const std::vector<Gui::LayerEntry>& Gui::layers() {
   return layers_;
 }
 
-void Gui::collect_layers() {
+bool Gui::collect_layers() {
   const auto& controls = tree_->get_nodes_in_group(kControls);
   const auto& layer_nodes = tree_->get_nodes_in_group(kLayers);
   bool same = controls.size() == seen_controls_.size() && layer_nodes.size() == seen_layers_.size();
@@ -91,6 +91,13 @@ void Gui::collect_layers() {
   }
   for (auto& e : layers_) e.order = e.layer ? e.layer->layer() : 0;
   std::stable_sort(layers_.begin(), layers_.end(), [](const LayerEntry& a, const LayerEntry& b) { return a.order < b.order; });
+  return !same;
+}
+
+void Gui::ensure_layout() {
+  if (!tree_) return;
+  const bool changed = collect_layers();
+  if (changed || dirty_ || layout_frame_ != tree_->process_frames()) layout();
 }
 
 // Layout -------------------------------------------------------------------------
@@ -98,6 +105,8 @@ void Gui::collect_layers() {
 void Gui::layout() {
   if (!tree_) return;
   collect_layers();
+  dirty_ = false;
+  layout_frame_ = tree_->process_frames();
   for (int round = 0; round < 3; ++round) {
     relayout_ = false;
     if (++pass_counter_ == 0) ++pass_counter_;
@@ -117,9 +126,8 @@ void Gui::layout() {
 
 void Gui::layout_control(Control* c) {
   c->_layout();
-  for (auto& child : c->children()) {
-    auto* cc = dynamic_cast<Control*>(child.get());
-    if (!cc || !cc->is_visible()) continue;
+  for (Control* cc : c->child_controls()) {
+    if (!cc->is_visible()) continue;
     if (!c->_places_child(cc)) cc->layout_from_anchors(c->size());
     layout_control(cc);
   }
@@ -147,9 +155,8 @@ void Gui::draw_control(Control* c, DrawList& out, Color parent_mod) {
   Painter p(out, gr.position, mod * c->self_modulate);
   c->_draw(p);
   if (c->on_draw) c->on_draw(*c, p);
-  for (auto& child : c->children()) {
-    auto* cc = dynamic_cast<Control*>(child.get());
-    if (!cc || !cc->is_visible()) continue;
+  for (Control* cc : c->child_controls()) {
+    if (!cc->is_visible()) continue;
     // Leaves outside the clip cannot show (shadows reach a little beyond).
     if (cc->child_count() == 0 && !out.visible(cc->global_rect().grow(32))) continue;
     draw_control(cc, out, mod);
@@ -184,10 +191,9 @@ Control* Gui::hit(Control* c, Vec2 p, bool interactive_only) const {
   if (!c->is_visible()) return nullptr;
   const Rect2 gr = c->global_rect();
   if (c->clip_contents && !gr.has_point(p)) return nullptr;
-  const auto& kids = c->children();
+  const auto& kids = c->child_controls();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (auto* cc = dynamic_cast<Control*>(it->get()))
-      if (Control* r = hit(cc, p, interactive_only)) return r;
+    if (Control* r = hit(*it, p, interactive_only)) return r;
   if (c->mouse_filter == MouseFilter::Ignore || !gr.has_point(p)) return nullptr;
   if (interactive_only && !c->is_interactive()) return nullptr;
   return c;
@@ -203,12 +209,12 @@ Control* Gui::pick(Vec2 p, bool interactive_only) const {
 }
 
 Control* Gui::control_at(Vec2 point) const {
-  const_cast<Gui*>(this)->layout();
+  const_cast<Gui*>(this)->ensure_layout();
   return pick(point, false);
 }
 
 Control* Gui::interactive_at(Vec2 point) const {
-  const_cast<Gui*>(this)->layout();
+  const_cast<Gui*>(this)->ensure_layout();
   return pick(point, true);
 }
 
@@ -294,6 +300,7 @@ bool Gui::deliver(Control* target, InputEvent& e, Route route) {
         e.position = canvas_pos;
         if (accepted_) {
           accepted_ = false;
+          dirty_ = true;
           return true;
         }
         if (!object_db::is_alive(cid)) return true;  // freed by its own handler
@@ -311,7 +318,10 @@ bool Gui::deliver(Control* target, InputEvent& e, Route route) {
 void Gui::handle(InputEvent& e) {
   if (!tree_) return;
   using T = InputEvent::Type;
-  layout();
+  ensure_layout();
+  // Handlers may change the interface: anything but plain pointer motion
+  // lays out again before the next event.
+  if (e.type != T::MouseMotion && e.type != T::Drag) dirty_ = true;
 
   if (e.type == T::FocusOut) {
     // A release that never comes must not leave a control pressed.

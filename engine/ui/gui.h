@@ -58,8 +58,11 @@ public:
   Vec2 canvas_size() const { return canvas_; }
   void set_canvas_size(Vec2 size) { canvas_ = size; }
 
-  // Lays out every visible control (runs before each event and each draw).
+  // Lays out every visible control. Drawing always does; events and queries do
+  // when something may have changed since (a new frame, controls added or
+  // removed, an event a control used).
   void layout();
+  void ensure_layout();
   // Lays out and paints every visible layer in order into `out` (cleared first).
   void build(DrawList& out);
 
@@ -108,7 +111,7 @@ public:
 
 private:
   void attach(SceneTree& tree);
-  void collect_layers();
+  bool collect_layers();
   void layout_control(Control* c);
   void draw_control(Control* c, DrawList& out, Color parent_mod);
   Control* hit(Control* c, Vec2 p, bool interactive_only) const;
@@ -130,6 +133,8 @@ private:
   std::unordered_map<int, Vec2> free_fingers_;
   bool accepted_ = false;
   bool relayout_ = false;
+  bool dirty_ = true;
+  std::uint64_t layout_frame_ = ~0ull;
   std::vector<LayerEntry> layers_;
   std::vector<ObjectId> seen_controls_, seen_layers_;
   int pressed_button_ = 0;

@@ -12,8 +12,8 @@ ScrollContainer::ScrollContainer(std::string name) : Container(std::move(name)) 
 }
 
 Control* ScrollContainer::content() const {
-  for (auto& c : children())
-    if (auto* cc = dynamic_cast<Control*>(c.get()); cc && cc->is_visible()) return cc;
+  for (Control* cc : child_controls())
+    if (cc->is_visible()) return cc;
   return nullptr;
 }
 
