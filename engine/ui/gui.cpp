@@ -256,6 +256,30 @@ void Gui::set_focus(Control* c) {
   }
 }
 
+void Gui::cancel_input(Control* subtree) {
+  auto under = [subtree](Control* c) { return c && (!subtree || c == subtree || subtree->is_ancestor_of(c)); };
+  if (Control* p = pressed(); under(p)) {
+    pressed_ = kInvalidObjectId;
+    p->_input_cancelled();
+  }
+  for (auto it = fingers_.begin(); it != fingers_.end();) {
+    Control* c = as_control(it->second);
+    if (!c || under(c)) {
+      it = fingers_.erase(it);
+      if (c) c->_input_cancelled();
+    } else {
+      ++it;
+    }
+  }
+  // Presses that arrived some other way (keys, code).
+  if (subtree) {
+    std::vector<BaseButton*> buttons;
+    subtree->find_all(buttons);
+    for (BaseButton* b : buttons) b->cancel_press();
+    if (auto* b = dynamic_cast<BaseButton*>(subtree)) b->cancel_press();
+  }
+}
+
 void Gui::set_hovered(Control* c) {
   Control* old = hovered();
   if (old == c) return;
@@ -325,12 +349,8 @@ void Gui::handle(InputEvent& e) {
 
   if (e.type == T::FocusOut) {
     // A release that never comes must not leave a control pressed.
-    if (Control* p = pressed()) p->_input_cancelled();
-    for (auto& [f, id] : fingers_)
-      if (Control* c = as_control(id)) c->_input_cancelled();
-    pressed_ = kInvalidObjectId;
-    fingers_.clear();
-    free_fingers_.clear();
+    cancel_input(nullptr);
+    finger_pos_.clear();
     return;
   }
 
@@ -430,6 +450,8 @@ void Gui::handle(InputEvent& e) {
 
 void Gui::handle_touch(InputEvent& e) {
   if (e.pressed) {
+    finger_pos_[e.finger] = e.position;
+    fingers_.erase(e.finger);  // a lift we never saw
     Control* target = pick(e.position, false);
     AcceptDialog* d = exclusive_dialog();
     if (d && (!target || (target != d && !d->is_ancestor_of(target)))) {
@@ -444,49 +466,52 @@ void Gui::handle_touch(InputEvent& e) {
         }
       if (deliver(target, e, Route::Pointer)) {
         fingers_[e.finger] = target->id();
-        free_fingers_.erase(e.finger);
         e.handled = true;
-        return;
       }
     }
-    free_fingers_[e.finger] = e.position;
     return;
   }
+  finger_pos_.erase(e.finger);
   auto it = fingers_.find(e.finger);
   if (it != fingers_.end()) {
     Control* owner = as_control(it->second);
     fingers_.erase(it);
     if (owner) deliver(owner, e, Route::Pointer);
     e.handled = true;
-    return;
   }
-  free_fingers_.erase(e.finger);
 }
 
 void Gui::handle_drag(InputEvent& e) {
-  if (auto it = fingers_.find(e.finger); it != fingers_.end()) {
-    if (Control* owner = as_control(it->second)) deliver(owner, e, Route::Pointer);
+  Control* owner = finger_owner(e.finger);
+  const bool owned = fingers_.count(e.finger) != 0;
+  auto me = finger_pos_.find(e.finger);
+  if (me == finger_pos_.end()) {
+    finger_pos_[e.finger] = e.position;
+  } else {
+    const Vec2 before = me->second;
+    me->second = e.position;
+    if (finger_pos_.size() == 2) {
+      int other = -1;
+      for (auto& [f, p] : finger_pos_)
+        if (f != e.finger) other = f;
+      const Vec2 op = finger_pos_[other];
+      const float d0 = glm::length(before - op), d1 = glm::length(e.position - op);
+      Control* other_owner = finger_owner(other);
+      const bool other_owned = fingers_.count(other) != 0;
+      if (d0 >= 1.0f && d1 >= 1.0f && d0 != d1 && owned == other_owned && owner == other_owner) {
+        InputEvent m;
+        m.type = InputEvent::Type::Magnify;
+        m.factor = d1 / d0;
+        m.position = (e.position + op) * 0.5f;
+        if (!owned) tree_->push_input(m);
+        else if (owner) deliver(owner, m, Route::Rise);
+      }
+    }
+  }
+  if (owned) {
+    if (owner) deliver(owner, e, Route::Pointer);
     e.handled = true;
-    return;
   }
-  auto me = free_fingers_.find(e.finger);
-  if (me == free_fingers_.end()) {
-    free_fingers_[e.finger] = e.position;
-    return;
-  }
-  const Vec2 before = me->second;
-  me->second = e.position;
-  if (free_fingers_.size() != 2) return;
-  Vec2 other{0.0f};
-  for (auto& [f, p] : free_fingers_)
-    if (f != e.finger) other = p;
-  const float d0 = glm::length(before - other), d1 = glm::length(e.position - other);
-  if (d0 < 1.0f || d1 < 1.0f || d0 == d1) return;
-  InputEvent m;
-  m.type = InputEvent::Type::Magnify;
-  m.factor = d1 / d0;
-  m.position = (e.position + other) * 0.5f;
-  tree_->push_input(m);
 }
 
 }  // namespace engine::ui

@@ -17,9 +17,10 @@
 //    when they lie on a control that would stop the mouse.
 //  - touch: a finger that goes down where a control would stop the mouse belongs
 //    to that control until it lifts: its drags and lift go there and are handled;
-//    other fingers pass on to the game. Two free fingers moving synthesise a
-//    Magnify event (factor = new distance / old distance), pushed through the
-//    whole pipeline before the drag that caused it continues.
+//    other fingers pass on to the game. Two fingers moving synthesise a Magnify
+//    event (factor = new distance / old distance): when both are free it is
+//    pushed through the whole pipeline before the drag that caused it goes on;
+//    when one control holds both it goes to that control.
 //  - keys and text input go to the focused control; unused keys pass on.
 //  - controls whose node cannot process (paused tree) receive nothing, but a
 //    Stop control still ends the event; an exclusive dialog that is shown takes
@@ -97,6 +98,9 @@ public:
 
   // Used by controls --------------------------------------------------------------
   void set_focus(Control* c);
+  // Ends every press and touch held by `subtree` or its descendants without
+  // firing (a touch that turned into a scroll); nullptr ends all of them.
+  void cancel_input(Control* subtree);
   void accept() { accepted_ = true; }
   // Layers and top controls in drawing order.
   struct LayerEntry {
@@ -130,7 +134,7 @@ private:
   ObjectId hovered_ = kInvalidObjectId, focused_ = kInvalidObjectId, pressed_ = kInvalidObjectId;
   double hover_since_ = 0;
   std::unordered_map<int, ObjectId> fingers_;
-  std::unordered_map<int, Vec2> free_fingers_;
+  std::unordered_map<int, Vec2> finger_pos_;  // every finger down that we saw
   bool accepted_ = false;
   bool relayout_ = false;
   bool dirty_ = true;

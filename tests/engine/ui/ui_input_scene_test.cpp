@@ -468,3 +468,55 @@ TEST_F(InputFixture, ACapturedMousePointsAtNoControl) {
   EXPECT_EQ(presses, 0);
   EXPECT_EQ(game->count(T::MouseButton), 2);
 }
+
+TEST_F(InputFixture, AScrollThatTakesATouchCancelsPressesWithoutFiring) {
+  auto* scroll = low->add<ScrollContainer>("List");
+  scroll->set_rect(Rect2(0, 0, 300, 200));
+  auto* col = scroll->add<VBoxContainer>("Rows");
+  int presses = 0, toggles = 0;
+  auto* row = col->add<Button>("Row", "Row");
+  row->set_custom_minimum_size({0, 60});
+  row->pressed.connect([&] { ++presses; });
+  auto* toggle = col->add<CheckButton>("Switch", "Music");
+  toggle->set_pressed_no_signal(true);
+  toggle->toggled.connect([&](bool) { ++toggles; });
+  tree.push_input(InputEvent::touch(0, true, {100, 30}));
+  tree.push_input(InputEvent::touch(1, true, toggle->global_rect().center()));
+  ASSERT_TRUE(row->is_pressing());
+  ASSERT_TRUE(toggle->is_pressing());
+  // What a touch scroller does once the finger has travelled: it takes the lift
+  // itself and tells the interface to let go.
+  gui.cancel_input(scroll);
+  EXPECT_FALSE(row->is_pressing());
+  EXPECT_FALSE(toggle->is_pressing());
+  EXPECT_TRUE(toggle->is_pressed());
+  EXPECT_EQ(gui.finger_owner(0), nullptr);
+  tree.push_input(InputEvent::touch(0, false, {100, 30}));
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(toggles, 0);
+  // The next touch of the same finger works as usual.
+  tree.push_input(InputEvent::touch(0, true, {100, 30}));
+  tree.push_input(InputEvent::touch(0, false, {100, 30}));
+  EXPECT_EQ(presses, 1);
+}
+
+TEST_F(InputFixture, APinchOnOneControlGoesToThatControl) {
+  auto* map = high->add<Control>("FullMap");
+  map->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+  float zoom = 1;
+  map->on_gui_input = [&](Control& c, InputEvent& e) {
+    if (e.type == T::Magnify) {
+      zoom *= e.factor;
+      c.accept_event();
+    }
+  };
+  tree.push_input(InputEvent::touch(0, true, {400, 300}));
+  tree.push_input(InputEvent::touch(1, true, {440, 300}));
+  tree.push_input(InputEvent::drag(1, {480, 300}, {40, 0}));
+  EXPECT_FLOAT_EQ(zoom, 2.0f);
+  EXPECT_EQ(game->count(T::Magnify), 0);
+  EXPECT_EQ(game->count(T::Touch), 0);
+  // Wheel over the map, which does not use it, stops there too (Stop).
+  tree.push_input(InputEvent::mouse_button_event(mouse_button::WHEEL_UP, true, {400, 300}));
+  EXPECT_EQ(game->count(T::MouseButton), 0);
+}
