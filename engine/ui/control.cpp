@@ -45,10 +45,18 @@ Control::Control(const Control& o)
 
 void Control::_enter_tree() {
   // Make sure the tree routes input to the interface.
-  if (tree()) Gui::of(*tree());
+  gui_tree_ = nullptr;
+  gui();
 }
 
-Gui* Control::gui() const { return tree() ? &Gui::of(*tree()) : nullptr; }
+Gui* Control::gui() const {
+  if (!tree()) return nullptr;
+  if (gui_tree_ != tree()) {
+    gui_tree_ = tree();
+    gui_ = &Gui::of(*tree());
+  }
+  return gui_;
+}
 
 Control* Control::parent_control() const {
   if (parent() != parent_seen_) {

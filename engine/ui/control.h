@@ -189,7 +189,10 @@ public:
 protected:
   Control(const Control& o);
   void _enter_tree() override;
-  void _parent_changed() override { parent_seen_ = reinterpret_cast<Node*>(1); }
+  void _parent_changed() override {
+    parent_seen_ = reinterpret_cast<Node*>(1);
+    gui_tree_ = nullptr;
+  }
   void _child_added(Node*) override { kids_dirty_ = true; }
   void _child_removed(Node*) override { kids_dirty_ = true; }
 
@@ -208,6 +211,8 @@ private:
   mutable bool kids_dirty_ = true;
   mutable std::vector<Node*> kids_seen_;
   mutable std::vector<Control*> kids_;
+  mutable const SceneTree* gui_tree_ = nullptr;
+  mutable Gui* gui_ = nullptr;
 };
 
 }  // namespace engine::ui

@@ -287,6 +287,8 @@ void UiRenderer::draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h) {
   render(list_, canvas_size, fb_w, fb_h);
 }
 
+void UiRenderer::draw(SceneTree& tree, int fb_w, int fb_h) { draw(tree, Gui::of(tree).canvas_size(), fb_w, fb_h); }
+
 void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   stats_ = {};
   if (fb_w <= 0 || fb_h <= 0 || canvas.x <= 0 || canvas.y <= 0 || list.commands().empty()) return;

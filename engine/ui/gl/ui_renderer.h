@@ -28,6 +28,8 @@ public:
 
   // Sets the tree's canvas size, lays out, builds and draws every visible layer.
   void draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h);
+  // The same with the canvas size the tree's interface already has.
+  void draw(SceneTree& tree, int fb_w, int fb_h);
   // Draws a prepared list whose coordinates are canvas pixels.
   void render(const DrawList& list, Vec2 canvas_size, int fb_w, int fb_h);
 
