@@ -47,7 +47,7 @@ AcceptDialog::AcceptDialog(std::string name) : Control(std::move(name)) {
   auto* row = body->add<HBoxContainer>("Buttons");
   row->separation = 12;
   row->add<Control>("SpacerLeft")->size_flags_horizontal = SIZE_EXPAND_FILL;
-  add_button("OkButton", "OK", Role::Ok);
+  row->add_child(std::make_unique<DialogButton>("OkButton", "OK", Role::Ok));
   row->add<Control>("SpacerRight")->size_flags_horizontal = SIZE_EXPAND_FILL;
 }
 

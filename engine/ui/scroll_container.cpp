@@ -21,7 +21,10 @@ int ScrollContainer::max_scroll_vertical() const {
   return std::max(0, static_cast<int>(std::ceil(content_h_ - size().y)));
 }
 
-void ScrollContainer::set_scroll_vertical(int px) { scroll_ = std::clamp(px, 0, max_scroll_vertical()); }
+void ScrollContainer::set_scroll_vertical(int px) {
+  scroll_ = std::max(0, px);
+  if (laid_out_) scroll_ = std::min(scroll_, max_scroll_vertical());
+}
 
 Vec2 ScrollContainer::minimum_size() const {
   Control* c = content();
@@ -49,6 +52,7 @@ void ScrollContainer::_layout() {
   const float w = std::max(size().x - bar, horizontal_scroll_mode == ScrollMode::Disabled ? 0.0f : m.x);
   const float h = can_scroll ? std::max(size().y, m.y) : size().y;
   content_h_ = h;
+  laid_out_ = true;
   scroll_ = std::clamp(scroll_, 0, max_scroll_vertical());
   c->fit_in_rect(Rect2(0, -static_cast<float>(scroll_), w, h));
 }

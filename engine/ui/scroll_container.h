@@ -21,7 +21,8 @@ public:
   float wheel_step = 48;
   std::shared_ptr<StyleBox> track_style, grabber_style;  // nullptr: the theme's
 
-  // Offset in pixels, clamped at layout to 0..max_scroll_vertical().
+  // Offset in pixels, within 0..max_scroll_vertical(). An offset set before the
+  // first layout is kept until the content's height is known.
   int scroll_vertical() const { return scroll_; }
   void set_scroll_vertical(int px);
   int max_scroll_vertical() const;
@@ -51,6 +52,7 @@ private:
   int bar_drag_ = -2;  // -1 mouse, >= 0 finger
   float drag_from_y_ = 0;
   int drag_from_scroll_ = 0;
+  bool laid_out_ = false;
 };
 
 }  // namespace engine::ui

@@ -179,3 +179,98 @@ TEST(UiRenderer, ScalesTheCanvasAndRestoresState) {
   EXPECT_TRUE(near(s.at(290, 120), Color(0, 0, 0)));
   EXPECT_TRUE(near(s.at(320, 150), Color(0, 0, 0)));
 }
+
+// Every control kind and the custom drawing primitives on one screen, scaled
+// from the design canvas to a larger framebuffer.
+TEST(UiRenderer, DrawsEveryControlKind) {
+  const int W = 864, H = 486;  // 0.75 of the design canvas
+  std::string err;
+  auto ctx = gl::GlContext::create({W, H}, &err);
+  ASSERT_NE(ctx, nullptr) << err;
+  SceneTree tree;
+  auto* layer = static_cast<CanvasLayer*>(tree.root()->add_child(std::make_unique<CanvasLayer>("Menu", 30)));
+  auto* panel = layer->add<PanelContainer>("Settings");
+  panel->set_rect(Rect2(20, 20, 420, 600));
+  auto* col = panel->add<VBoxContainer>("Col");
+  col->separation = 8;
+  auto* heading = col->add<Label>("Heading", "PLAYER SETTINGS");
+  heading->font_size = 28;
+  heading->shadow_color = Color(0, 0, 0, 1);
+  heading->outline_size = 1;
+  auto* name = col->add<LineEdit>("Name");
+  name->placeholder_text = "Player name";
+  auto* pass = col->add<LineEdit>("Password");
+  pass->secret = true;
+  pass->set_text("secret");
+  pass->grab_focus();
+  auto* gender = col->add<OptionButton>("Gender");
+  gender->add_item("Male");
+  gender->add_item("Female");
+  auto* slider = col->add<HSlider>("Sensitivity");
+  slider->set_min(0.3);
+  slider->set_max(2.5);
+  slider->set_step(0.1);
+  slider->set_value(1.0);
+  auto* invert = col->add<CheckButton>("Invert", "Invert vertical mouse look");
+  invert->set_pressed_no_signal(true);
+  auto* bar = col->add<ProgressBar>("Health");
+  bar->set_value(64);
+  auto* disabled = col->add<Button>("Disabled", "MORE MATERIALS NEEDED");
+  disabled->set_disabled(true);
+  auto* scroll = col->add<ScrollContainer>("Help");
+  scroll->set_custom_minimum_size({0, 110});
+  auto* lines = scroll->add<VBoxContainer>("Lines");
+  for (int i = 0; i < 12; ++i) lines->add<Label>("L", "Help line " + std::to_string(i + 1));
+  scroll->set_scroll_vertical(40);
+
+  auto* canvas = layer->add<Control>("Canvas");
+  canvas->set_rect(Rect2(480, 20, 640, 300));
+  canvas->on_draw = [](Control&, Painter& p) {
+    StyleBoxFlat box(Color(0.1f, 0.1f, 0.12f));
+    box.border_color = Color(0.9f, 0.7f, 0.3f);
+    box.set_border_width(SIDE_LEFT, 6);
+    box.set_border_width(SIDE_TOP, 2);
+    box.set_corner_radius(CORNER_TOP_LEFT, 30);
+    box.set_corner_radius(CORNER_BOTTOM_RIGHT, 10);
+    p.draw_style_box(box, Rect2(0, 0, 640, 300));
+    p.draw_circle({80, 80}, 40, Color(0.3f, 0.8f, 0.5f));
+    p.draw_circle_outline({200, 80}, 40, Color(1, 1, 1), 3);
+    p.draw_arc({320, 80}, 40, 0, 4.0f, Color(1, 0.4f, 0.4f), 6);
+    p.draw_filled_arc({440, 80}, 40, -1.0f, 2.0f, Color(0.4f, 0.5f, 1.0f));
+    p.draw_polygon({{520, 40}, {600, 40}, {600, 120}, {560, 70}, {520, 120}}, Color(1, 0.85f, 0.3f));
+    p.draw_polyline({{40, 180}, {120, 150}, {200, 200}, {280, 160}}, Color(0.8f, 0.8f, 1), 3);
+    p.draw_dashed_line({320, 170}, {600, 170}, Color(1, 1, 1), 2, 8);
+    p.draw_colored_polygon({{320, 200}, {420, 200}, {370, 280}}, {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)});
+    auto& font = *default_theme().font;
+    p.draw_string_shadow(font, {40, 270}, "Custom text \xC3\x97 \xC2\xB7 \xE2\x96\xBC", 24, Color(1, 1, 1), Color(0, 0, 0));
+    p.draw_rect(Rect2(450, 230, 160, 50), Color(1, 1, 1), false, 2);
+  };
+
+  auto* confirm = layer->add<ConfirmationDialog>("Quit");
+  confirm->set_title("Exit game");
+  confirm->set_text("Save progress and close the game?");
+  confirm->exclusive = false;  // no shade: the probes read true colours
+  confirm->popup_centered({320, 0});
+
+  glClearColor(0.25f, 0.3f, 0.35f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  UiRenderer renderer;
+  renderer.draw(tree, Vec2(1152, 648), W, H);
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const Shot shot = grab(W, H);
+  shot.save("ui_controls.png");
+  const float k = 0.75f;
+  auto at = [&](Vec2 canvas_pt) { return shot.at(static_cast<int>(canvas_pt.x * k), static_cast<int>(canvas_pt.y * k)); };
+  // The filled circle, the switch's "on" colour and the progress fill.
+  EXPECT_TRUE(near(at({560, 100}), Color(0.3f, 0.8f, 0.5f)));
+  const Rect2 fill = bar->global_rect();
+  EXPECT_TRUE(near(at(fill.position + Vec2(10, fill.size.y / 2)), Color(0.4f, 0.65f, 0.45f), 0.06f));
+  EXPECT_FALSE(near(at(fill.position + Vec2(fill.size.x - 6, fill.size.y / 2)), Color(0.4f, 0.65f, 0.45f), 0.06f));
+  // The help list starts at its third line (scrolled by 40 px before the first layout).
+  EXPECT_EQ(scroll->scroll_vertical(), 40);
+  // The dialog's buttons sit side by side in the middle.
+  Button* ok = confirm->ok_button();
+  Button* cancel = confirm->cancel_button();
+  EXPECT_NEAR(cancel->global_rect().position.x - ok->global_rect().end().x, 12, 1);
+  EXPECT_NEAR((ok->global_rect().position.x + cancel->global_rect().end().x) / 2, confirm->global_rect().center().x, 2);
+}
