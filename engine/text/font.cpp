@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -57,8 +58,21 @@ Font::~Font() {
 
 int Font::clamp_size(int size) { return std::clamp(size, kMinFontSize, kMaxFontSize); }
 
+void Font::forget_gpu_textures() {
+  for (auto& [path, f] : font_cache()) {
+    f->atlas_->gpu_data.reset();
+    f->atlas_->gpu_version = UINT64_MAX;
+  }
+}
+
 std::string Font::find_family_file(const std::string& family) {
-  if (!FcInit()) return {};
+  static const bool ready = [] {
+    if (!FcInit()) return false;
+    // The configuration lives for the run; give it back at exit.
+    std::atexit(FcFini);
+    return true;
+  }();
+  if (!ready) return {};
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
