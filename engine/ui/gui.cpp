@@ -372,6 +372,10 @@ void Gui::handle(InputEvent& e) {
   switch (e.type) {
     case T::MouseMotion: {
       Control* target = pick(e.position, false);
+      if (AcceptDialog* d = exclusive_dialog(); d && target && target != d && !d->is_ancestor_of(target)) {
+        target = nullptr;  // nothing under a modal dialog lights up
+        e.handled = true;
+      }
       set_hovered(target);
       if (Control* p = pressed()) {
         deliver(p, e, Route::Pointer);
@@ -441,6 +445,8 @@ void Gui::handle(InputEvent& e) {
         }
       Control* f = focused();
       if (f && f->is_visible_in_tree() && deliver(f, e, Route::Key)) e.handled = true;
+      // While a modal dialog is up the game hears no keys.
+      if (AcceptDialog* d = exclusive_dialog(); d && d->can_process()) e.handled = true;
       return;
     }
     default:

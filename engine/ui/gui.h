@@ -21,10 +21,22 @@
 //    event (factor = new distance / old distance): when both are free it is
 //    pushed through the whole pipeline before the drag that caused it goes on;
 //    when one control holds both it goes to that control.
-//  - keys and text input go to the focused control; unused keys pass on.
+//  - keys and text input go to the focused control; unused keys pass on, except
+//    while an exclusive dialog is shown, which keeps every key from the game.
 //  - controls whose node cannot process (paused tree) receive nothing, but a
 //    Stop control still ends the event; an exclusive dialog that is shown takes
 //    every press outside it.
+//
+// What the game window does with it, each frame:
+//   Gui& gui = Gui::of(tree);
+//   gui.set_canvas_size(canvas);           // 1152 x 648 scaled on mobile, else the window
+//   gui.clipboard_get = ...SDL_GetClipboardText...;   (once)
+//   for each SDL event: tree.push_input(event in canvas pixels); mouse events that
+//     SDL synthesised from touch (which == SDL_TOUCH_MOUSEID) carry emulated = true;
+//     SDL_TEXTINPUT becomes Type::TextInput with its UTF-8 text;
+//   gui.wants_text_input() ? SDL_StartTextInput() : SDL_StopTextInput();
+//   the cursor follows gui.cursor_shape();
+//   after the 3D pass: ui_renderer.draw(tree, canvas, fb_w, fb_h)  (engine/ui/gl).
 #include <functional>
 #include <memory>
 #include <string>

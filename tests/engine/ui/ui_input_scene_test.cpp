@@ -520,3 +520,24 @@ TEST_F(InputFixture, APinchOnOneControlGoesToThatControl) {
   tree.push_input(InputEvent::mouse_button_event(mouse_button::WHEEL_UP, true, {400, 300}));
   EXPECT_EQ(game->count(T::MouseButton), 0);
 }
+
+TEST_F(InputFixture, AModalDialogKeepsKeysAndHoverFromWhatLiesBeneath) {
+  auto* b = button(low, "Behind", Rect2(0, 0, 200, 200), nullptr);
+  auto* dialog = high->add<AcceptDialog>("Notice");
+  dialog->set_text("Progress saved locally.");
+  dialog->popup_centered();
+  tree.push_input(InputEvent::mouse_motion({100, 100}, {0, 0}));
+  EXPECT_FALSE(b->is_hovered());
+  tree.push_input(InputEvent::key_event(key::W, true));
+  EXPECT_EQ(game->count(T::Key), 0);
+  // Enter on the focused OK button confirms.
+  int ok = 0;
+  dialog->confirmed.connect([&] { ++ok; });
+  tree.push_input(InputEvent::key_event(key::ENTER, true));
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(dialog->is_visible());
+  tree.push_input(InputEvent::key_event(key::W, true));
+  EXPECT_EQ(game->count(T::Key), 1);
+  tree.push_input(InputEvent::mouse_motion({100, 101}, {0, 1}));
+  EXPECT_TRUE(b->is_hovered());
+}
