@@ -244,3 +244,70 @@ TEST_F(UiFixture, ClippedChildrenOutsideTheViewAreNotDrawn) {
       EXPECT_GE(c.clip, 0);
     }
 }
+
+TEST_F(UiFixture, TextureRectStretchModesAndModulate) {
+  auto tex = Texture::from_image(Image(40, 20, Color(1, 1, 1, 1)));
+  auto* rect = layer->add<TextureRect>("Portrait");
+  rect->texture = tex;
+  rect->ignore_texture_size = true;
+  rect->set_rect(Rect2(0, 0, 100, 100));
+  rect->self_modulate = Color(1, 0.5f, 0.5f, 1);
+  struct Case {
+    TextureRect::Stretch mode;
+    Rect2 rect, uv;
+    std::size_t commands;
+  };
+  const Case cases[] = {
+      {TextureRect::Stretch::Scale, Rect2(0, 0, 100, 100), Rect2(0, 0, 1, 1), 1},
+      {TextureRect::Stretch::Keep, Rect2(0, 0, 40, 20), Rect2(0, 0, 1, 1), 1},
+      {TextureRect::Stretch::KeepCentered, Rect2(30, 40, 40, 20), Rect2(0, 0, 1, 1), 1},
+      {TextureRect::Stretch::KeepAspect, Rect2(0, 0, 100, 50), Rect2(0, 0, 1, 1), 1},
+      {TextureRect::Stretch::KeepAspectCentered, Rect2(0, 25, 100, 50), Rect2(0, 0, 1, 1), 1},
+      {TextureRect::Stretch::KeepAspectCovered, Rect2(0, 0, 100, 100), Rect2(0.25f, 0, 0.5f, 1), 1},
+      {TextureRect::Stretch::Tile, Rect2(0, 0, 40, 20), Rect2(0, 0, 1, 1), 15},  // 3 x 5 tiles, the last ones cut
+  };
+  DrawList list;
+  for (const auto& c : cases) {
+    rect->stretch_mode = c.mode;
+    gui.build(list);
+    ASSERT_EQ(list.commands().size(), c.commands) << static_cast<int>(c.mode);
+    const DrawCmd& d = list.commands()[0];
+    EXPECT_EQ(d.type, CmdType::Texture);
+    EXPECT_EQ(d.texture, tex.get());
+    EXPECT_EQ(d.rect, c.rect) << static_cast<int>(c.mode);
+    EXPECT_EQ(d.uv, c.uv) << static_cast<int>(c.mode);
+    EXPECT_EQ(d.color, Color(1, 0.5f, 0.5f, 1));
+  }
+  // The last tile of a row shows only the part that fits.
+  EXPECT_EQ(list.commands()[2].rect, Rect2(80, 0, 20, 20));
+  EXPECT_EQ(list.commands()[2].uv, Rect2(0, 0, 0.5f, 1));
+
+  // Without ignore_texture_size the texture is its minimum size.
+  rect->ignore_texture_size = false;
+  rect->set_rect(Rect2(0, 0, 10, 10));
+  gui.layout();
+  EXPECT_EQ(rect->size(), Vec2(40, 20));
+}
+
+TEST_F(UiFixture, ProgressBarShowsOrHidesItsPercentage) {
+  auto* bar = layer->add<ProgressBar>("Stamina");
+  bar->set_rect(Rect2(0, 0, 200, 24));
+  bar->set_max(100);
+  bar->set_value(37.4);
+  auto fill = std::make_shared<StyleBoxFlat>(Color(0.6f, 0.47f, 0.3f));
+  bar->fill_style = fill;
+  DrawList list;
+  gui.build(list);
+  std::vector<std::string> texts;
+  for (auto& c : list.commands())
+    if (c.type == CmdType::Text) texts.emplace_back(list.text(c));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "37%");
+  bool filled = false;
+  for (auto& c : list.commands())
+    if (c.type == CmdType::Box && c.color == fill->bg_color) filled = c.rect.size.x == 75;  // 200 x 0.374
+  EXPECT_TRUE(filled);
+  bar->show_percentage = false;
+  gui.build(list);
+  for (auto& c : list.commands()) EXPECT_NE(c.type, CmdType::Text);
+}
