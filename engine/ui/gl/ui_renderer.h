@@ -1,0 +1,50 @@
+#pragma once
+// The interface's 2D batch renderer (OpenGL 3.3 core). It draws a DrawList:
+// rounded, bordered boxes and soft shadows by a signed-distance fragment shader,
+// triangles (lines, polygons, arcs), textured quads and glyph quads, in as few
+// draw calls as texture and clip changes allow.
+//
+// The game window calls draw() as its overlay pass after the 3D frame:
+//   renderer.draw(tree, canvas_size, fb_w, fb_h);
+// Canvas pixels are scaled to the framebuffer; text is rasterised at the
+// framebuffer's scale so it stays sharp. GL objects are made on first use and
+// need the context current; GL state the pass touches is restored afterwards.
+#include <memory>
+
+#include "engine/ui/draw_list.h"
+
+namespace engine {
+class SceneTree;
+}
+
+namespace engine::ui {
+
+class UiRenderer {
+public:
+  UiRenderer();
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Sets the tree's canvas size, lays out, builds and draws every visible layer.
+  void draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h);
+  // The same with the canvas size the tree's interface already has.
+  void draw(SceneTree& tree, int fb_w, int fb_h);
+  // Draws a prepared list whose coordinates are canvas pixels.
+  void render(const DrawList& list, Vec2 canvas_size, int fb_w, int fb_h);
+
+  const DrawList& last_list() const { return list_; }
+  struct Stats {
+    int draw_calls = 0;
+    int vertices = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  DrawList list_;
+  Stats stats_;
+};
+
+}  // namespace engine::ui

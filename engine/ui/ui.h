@@ -1,0 +1,15 @@
+#pragma once
+// Every interface control, for convenience.
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/control.h"
+#include "engine/ui/dialog.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/option_button.h"
+#include "engine/ui/range.h"
+#include "engine/ui/scroll_container.h"
+#include "engine/ui/style_box.h"
+#include "engine/ui/theme.h"
