@@ -5,6 +5,9 @@
 #include "core/survival.h"
 #include "core/world.h"
 #include "engine/os/os.h"
+#include "engine/physics/character_body_3d.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 
 using namespace engine;
@@ -122,4 +125,24 @@ TEST_F(WorldStart, OnlineSwitches) {
       EXPECT_EQ(tree_->current_scene_name(), "scenes/main");
     }
   }
+}
+
+TEST_F(WorldStart, MainScenePlayerIsTheCharacterBodyAtTheStart) {
+  start({});
+  auto* p = dynamic_cast<game::Player*>(world()->player);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(dynamic_cast<CharacterBody3D*>(p), nullptr);
+  EXPECT_EQ(p->global_position(), Vec3(0, 2, 5));
+  EXPECT_EQ(p->global_position(), game::Player::RESPAWN_POINT);
+  auto* model = p->find_child_of<Node3D>("Model", false);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(p->model, model);
+  auto* collision = p->find_child_of<CollisionShape3D>("Collision", false);
+  ASSERT_NE(collision, nullptr);
+  EXPECT_NE(dynamic_cast<CapsuleShape3D*>(collision->shape().get()), nullptr);
+  EXPECT_TRUE(p->camera->is_current());
+  // The terrain is the player's parent's first child: the fall floor follows it.
+  EXPECT_EQ(p->parent()->child(0), world()->child(0));
+  tree_->step_ticks(10);
+  EXPECT_LT(p->global_position().y, 2.0f) << "falls under gravity";
 }
