@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/survival.h"
 #include "core/world.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
@@ -13,7 +14,17 @@ namespace {
 
 struct LaunchOptions {
   long quit_after_ticks = -1;  // debug builds: step this many fixed ticks, then exit 0
+  bool save_loop = false;      // debug builds: change the progress and save on every tick
 };
+
+// The save stress of the crash test: one more gold each tick, saved at the frame's end.
+void save_loop_tick(engine::SceneTree& tree) {
+  auto* world = tree.current_scene();
+  auto* s = world ? world->find_child_of<game::Survival>("Survival", false) : nullptr;
+  if (!s) return;
+  ++s->inventory["gold"];
+  s->save_game(false);
+}
 
 // A whole number argument following `flag`, or -1.
 long numeric_after(const engine::OS& os, const std::string& flag) {
@@ -34,6 +45,7 @@ int run_headless(engine::SceneTree& tree, const LaunchOptions& opt) {
   if (opt.quit_after_ticks >= 0) {
     for (long i = 0; i < opt.quit_after_ticks; ++i) {
       if (tree.quit_requested() || os.quit_requested()) break;
+      if (opt.save_loop) save_loop_tick(tree);
       tree.step_tick();
     }
     if (tree.quit_requested()) return tree.exit_code();
@@ -49,6 +61,7 @@ int run_headless(engine::SceneTree& tree, const LaunchOptions& opt) {
     auto now = clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
+    if (opt.save_loop) save_loop_tick(tree);
     tree.iteration(dt);
     auto spent = clock::now() - now;
     if (spent < frame) std::this_thread::sleep_for(frame - spent);
@@ -62,7 +75,10 @@ int main(int argc, char** argv) {
   engine::OS& os = engine::os();
   os.set_arguments(argc, argv);
   LaunchOptions opt;
-  if (os.is_debug_build()) opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
+  if (os.is_debug_build()) {
+    opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
+    opt.save_loop = os.has_argument("--save-loop");
+  }
 
   game::register_scenes();
   engine::SceneTree tree;
