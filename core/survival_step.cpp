@@ -9,6 +9,9 @@ namespace game {
 
 namespace {
 void count_down(double& value, double delta) { value = std::max(0.0, value - delta); }
+// Sums of 1/60 s ticks fall a hair short of whole seconds; the intervals count as
+// reached within this margin.
+constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 void Survival::_physics_process(double delta) {
@@ -33,7 +36,7 @@ void Survival::_physics_process(double delta) {
     step_raptor(delta);
     warmth = 100.0;
     survival_timer += delta;
-    if (survival_timer >= 5.0) {
+    if (survival_timer + kTimeEpsilon >= 5.0) {
       survival_timer = 0.0;
       xp["survival"] += 1.0;
     }
@@ -54,7 +57,7 @@ void Survival::_physics_process(double delta) {
   sync_held_tool();
   // 10. The 30-second save; the timer runs on while auto-save is off.
   save_timer += delta;
-  if (auto_save && save_timer >= AUTO_SAVE_INTERVAL) {
+  if (auto_save && save_timer + kTimeEpsilon >= AUTO_SAVE_INTERVAL) {
     save_timer = 0.0;
     save_game(false);
   }
