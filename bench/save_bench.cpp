@@ -48,9 +48,13 @@ Json island_section() {
 
 Json world_section() {
   Json changes = Json::object();
-  for (int i = 0; i < 1500; ++i) changes["c" + std::to_string(i % 40) + "_" + std::to_string(i) + ":ore"] = i % 13;
+  for (int i = 0; i < 1500; ++i) {
+    std::string key = std::to_string(i % 40);
+    key.append("_").append(std::to_string(i)).append(":ore");
+    changes[key] = i % 13;
+  }
   Json regions = Json::array();
-  for (int i = 0; i < 24; ++i) regions.push_back("Region " + std::to_string(i));
+  for (int i = 0; i < 24; ++i) regions.push_back(std::string("Region ").append(std::to_string(i)));
   return {{"changes", changes}, {"discovered", regions}};
 }
 

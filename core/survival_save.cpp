@@ -133,7 +133,10 @@ bool Survival::set_refused_file_aside() {
   const long stamp = static_cast<long>(engine::os().unix_time());
   std::string aside;
   for (int n = 0; n < 1000; ++n) {
-    aside = "user://survival_save_v1.refused_" + std::to_string(stamp) + (n ? "_" + std::to_string(n) : "") + ".json";
+    aside = "user://survival_save_v1.refused_";
+    aside.append(std::to_string(stamp));
+    if (n) aside.append("_").append(std::to_string(n));
+    aside.append(".json");
     if (!engine::file_exists(aside)) break;
   }
   if (!engine::copy_file(SAVE_PATH, aside)) return false;
