@@ -1,13 +1,259 @@
 #include "core/survival.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/player.h"
 #include "core/world.h"
+#include "engine/io/files.h"
+#include "engine/os/os.h"
+#include "engine/scene/scene_tree.h"
 
 namespace game {
 
+const engine::Vec3 Survival::camp{-4.0f, 0.0f, 8.0f};
+const engine::Vec3 Survival::animal_home{8.0f, 0.8f, -10.0f};
+
+namespace {
+
+struct DepositPlace {
+  float x, z;
+  const char* kind;
+};
+constexpr DepositPlace kDeposits[12] = {
+    {10.0f, -8.0f, "gold"},     {-16.0f, -14.0f, "diamond"}, {15.0f, -30.0f, "ruby"},
+    {-1.8f, -23.0f, "sapphire"}, {1.8f, -27.0f, "jade"},      {-1.8f, -37.0f, "diamond"},
+    {1.8f, -46.0f, "gold"},     {-3.5f, -56.0f, "ruby"},     {-1.8f, -60.0f, "sapphire"},
+    {-1.8f, -73.0f, "jade"},    {3.5f, -92.0f, "gold"},      {-3.5f, -98.0f, "diamond"},
+};
+
+engine::Color hex(int rgb) { return engine::Color::rgb8((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+
+}  // namespace
+
+Survival::Survival() : engine::Node3D("Survival") {
+  for (const char* k : save_document::INVENTORY_KEYS) inventory[k] = 0;
+  inventory["medicine"] = 1;
+  for (const char* s : save_document::SKILLS) xp[s] = 0.0;
+  equipment = {{"pickaxe", 1}, {"sword", 1}, {"armor", 0}};
+  quest_mined = {{"gold", false}, {"diamond", false}, {"ruby", false}};
+}
+
+Survival::~Survival() = default;
+
+// Start-up -----------------------------------------------------------------------
+
 void Survival::_enter_tree() {
-  // Take the player from the main scene root.
+  engine::SceneTree* t = tree();
+  // 1. The player, from the main scene root.
   if (auto* w = dynamic_cast<World*>(parent())) player = dynamic_cast<Player*>(w->player);
+  // 2. Debug builds started with --test-mode never save by themselves.
+  const engine::OS& os = engine::os();
+  auto_save = !(os.is_debug_build() && os.has_argument("--test-mode"));
+  // 3..6. The controller's own scenery.
+  build_deposits_and_gathers();
+  build_raptor();
+  build_shelter();
+  build_held_item();
+  // 7. Rows 1 to 20 (the rain and snow emitters between rows 2 and 3).
+  create_restored_modules();
+  // 8. A restart leaves this mark on the root; it is read once.
+  engine::Node* root = t->root();
+  const bool fresh_start = root->get_meta<bool>("fresh_start", false);
+  root->remove_meta("fresh_start");
+  // 9. Load, unless a restart or --test-mode says otherwise.
+  if (auto_save && !fresh_start) load_game();
+  startup_loaded_ = true;
+  // 10.
+  _refresh_ui();
+  // 11. From here on the controller answers the window's close request.
+  t->set_auto_accept_quit(false);
+  t->on_close_request(id(), [this] { on_close_request(); });
+  t->on_app_paused(id(), [this] { on_app_paused(); });
+  // 12. Rows 21 to 25 read the loaded state in their set-up.
+  create_reader_modules();
+  // 13. The intro, only when the game saves by itself.
+  if (auto_save) create_intro(engine::file_exists(SAVE_PATH) && !fresh_start);
+
+  set_physics_process(true);
+  set_process_unhandled_input(true);
+}
+
+void Survival::_exit_tree() {
+  // The next scene (the online world) may not answer the close request.
+  if (tree()) tree()->set_auto_accept_quit(true);
+}
+
+void Survival::build_deposits_and_gathers() {
+  for (const DepositPlace& d : kDeposits) {
+    // The ore model, glow marker and the ground height come with the terrain and
+    // resource modules; until then the node stands at ground level 0.
+    auto* node = add<engine::Node3D>("OreDeposit");
+    node->set_position({d.x, 0.04f, d.z});
+    deposits.push_back({d.kind, node, 16, 0.0});
+  }
+  for (int i = 0; i < 12; ++i) {
+    auto* node = add<engine::Node3D>("GatherSpot");
+    const bool herb = i % 3 == 0;
+    gathers.push_back({herb ? "herb" : "wood", node, 0.0, false});
+  }
+}
+
+void Survival::build_raptor() {
+  animal = add<engine::Node3D>("StarterRaptor");
+  animal->set_position(animal_home);
+  // The level-1 raptor profile; the enemy record module replaces this.
+  animal_state = {{"role", "raptor"}, {"level", 1}, {"hp", 40.0}, {"max_hp", 40.0}};
+  animal_health = 40.0;
+}
+
+void Survival::build_shelter() {
+  shelter = add<engine::Node3D>("StarterShelter");
+  shelter->set_position({4.0f, 0.0f, 8.0f});
+  const engine::Color post = hex(0x6d5138);
+  for (float sx : {-2.0f, 2.0f})
+    for (float sz : {-2.0f, 2.0f}) _piece(shelter, {sx, 1.4f, sz}, {0.18f, 2.8f, 0.18f}, post);
+  _piece(shelter, {0.0f, 2.8f, 0.0f}, {4.5f, 0.25f, 4.5f}, hex(0x786b4c));
+  shelter->hide();
+}
+
+void Survival::build_held_item() {
+  if (!player) return;
+  item_mesh = player->add<engine::Node3D>("HeldItem");
+  _piece(item_mesh, {0.0f, 0.0f, 0.0f}, {0.05f, 0.5f, 0.05f}, hex(0x6d5138));
+  _piece(item_mesh, {0.0f, 0.25f, 0.0f}, {0.3f, 0.06f, 0.06f}, hex(0x8a8f96));
+  item_mesh->hide();
+}
+
+void Survival::build_weather_emitters() {
+  // Particles land with the renderer; the emitters stand as hidden nodes.
+  rain = add<engine::Node3D>("SeasonalRain");
+  rain->hide();
+  snow = add<engine::Node3D>("WinterSnowfall");
+  snow->hide();
+}
+
+// Module wiring ----------------------------------------------------------------------
+
+void Survival::register_contracts(engine::Node* module) {
+  if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p);
+  if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = s;
+  if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = k;
+}
+
+void Survival::add_menu_panel(MenuPanel* panel) {
+  if (panel && std::find(menu_panels_.begin(), menu_panels_.end(), panel) == menu_panels_.end())
+    menu_panels_.push_back(panel);
+}
+
+void Survival::remove_menu_panel(MenuPanel* panel) { std::erase(menu_panels_, panel); }
+
+engine::Node* Survival::make_overlay(int order) {
+  // A plain node until the interface toolkit's layer lands; it carries its order.
+  auto* layer = add<engine::Node>("Overlay" + std::to_string(order));
+  layer->set_meta("layer", order);
+  return layer;
+}
+
+SaveSection* Survival::section(std::string_view key) const {
+  auto it = sections_.find(key);
+  return it == sections_.end() ? nullptr : it->second;
+}
+
+// Shared services ---------------------------------------------------------------------
+
+void Survival::tell(const std::string& text) {
+  message = text;
+  message_time = MESSAGE_SECONDS;
+}
+
+int Survival::bought_skill_points(std::string_view skill) const {
+  return skills_ ? std::max(0, skills_->bought_skill_points(skill)) : 0;
+}
+
+int Survival::level(std::string_view skill) const {
+  auto it = xp.find(std::string(skill));
+  const double points = it == xp.end() ? 0.0 : std::clamp(it->second, 0.0, save_document::MAX_XP);
+  return 1 + static_cast<int>(std::floor(points / 30.0)) + bought_skill_points(skill);
+}
+
+void Survival::_refresh_ui() {
+  // The presentation refreshes its satchel and forge here once it exists.
+}
+
+void Survival::_menu_state(bool capture) {
+  bool locked = controls_finished;
+  for (const MenuPanel* p : menu_panels_) locked = locked || p->panel_open();
+  if (player) {
+    player->controls_locked = locked;
+    // The island's building placement and the world pointer's cursor mode also
+    // keep the mouse free once those modules exist.
+    player->set_mouse_capture(capture && !locked);
+  }
+  _refresh_ui();
+}
+
+engine::Node3D* Survival::_piece(engine::Node* parent, const engine::Vec3& position, const engine::Vec3& size,
+                                 const engine::Color& colour, bool sphere) {
+  // Minimal until the renderer's meshes land: a positioned node that carries what
+  // the mesh will be built from (box or 12 x 6 sphere, plain material, roughness 0.85).
+  auto node = std::make_unique<engine::Node3D>(sphere ? "SpherePiece" : "BoxPiece");
+  node->set_position(position);
+  node->set_meta("piece_size", size);
+  node->set_meta("piece_colour", colour);
+  node->set_meta("piece_sphere", sphere);
+  if (sphere) node->set_scale(size);
+  auto* out = static_cast<engine::Node3D*>(parent ? parent->add_child(std::move(node)) : add_child(std::move(node)));
+  return out;
+}
+
+void Survival::_burst(const engine::Vec3& /*position*/, const engine::Color& /*colour*/) {
+  // Sparks need the particle system of the renderer; nothing to show until then.
+}
+
+bool Survival::at_forge() const {
+  if (!player) return false;
+  // A home campfire counts too once the island's camp exists.
+  return glm::distance(player->position(), camp) <= 3.0f;
+}
+
+double Survival::recovery_factor() const {
+  // Scaled by the recommended level once adventure growth exists.
+  return 1.0;
+}
+
+std::string Survival::precipitation_kind() const {
+  // Seasons come with the island layer; without it the weather is clear.
+  return "clear";
+}
+
+double Survival::expedition_stamina_bonus() const {
+  // The expeditions' stamina_bonus() once that module exists.
+  return 0.0;
+}
+
+PlantedPine& Survival::create_planted_pine(double x, double z, double age, double angle) {
+  auto* node = add<engine::Node3D>("PlantedPine");
+  // The ground height and the pine model come with the terrain; the placeholder
+  // "BlenderTree" child takes the growth stage's scale.
+  node->set_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
+  node->set_meta("planted_pine", true);
+  node->add_to_group("choppable_trees");
+  auto* model = node->add<engine::Node3D>("BlenderTree");
+  model->set_rotation_y(static_cast<float>(angle));
+  planted_trees.push_back({node, x, z, std::max(0.0, age), angle, -1});
+  PlantedPine& pine = planted_trees.back();
+  static constexpr float kScale[4] = {0.16f, 0.34f, 0.68f, 1.12f};
+  pine.stage = pine_stage(pine.age);
+  model->set_scale(engine::Vec3(kScale[pine.stage]));
+  return pine;
+}
+
+int Survival::pine_stage(double age) {
+  if (age < 12.0) return 0;
+  if (age < 35.0) return 1;
+  if (age < 70.0) return 2;
+  return 3;
 }
 
 }  // namespace game

@@ -1,20 +1,349 @@
 #pragma once
+// The gameplay controller: the node "Survival", last child of the main scene root,
+// standing at the origin so its children's positions are world positions. It owns
+// the shared state, creates every feature module, runs the fixed step and keeps
+// the save document.
+//
+// The module contract
+// -------------------
+// A feature module is a node class with `void setup(Survival& game)`; it keeps
+// the controller as `game` and reaches everything through it (the player as
+// game.player, other modules through their handles below, the terrain as the
+// main scene root's first child).
+//
+//  1. Creation. The controller creates modules in a fixed order (rows 1..26 in
+//     core/survival_modules.cpp) through attach(): the module joins the tree (as a
+//     child of the controller, or of an overlay made by make_overlay()), its handle
+//     is set, it is registered under each contract interface it implements, and
+//     then setup(*this) runs. In setup a module may use only what was created
+//     before it; after start-up every module of the build exists.
+//     Adding a module = its file pair + one attach() row in survival_modules.cpp.
+//  2. Handles are typed pointers, null until the module exists. Every service that
+//     reaches a module tests its handle: an absent panel is closed, an absent shop
+//     has bought nothing, an absent island layer means clear weather.
+//  3. Messages to the player go through tell().
+//  4. Panels implement MenuPanel. A panel opens only while the player's
+//     controls_locked is clear, and the module calls _menu_state() after each show
+//     or hide; the lock asks every registered MenuPanel, in registration order.
+//  5. After a change the save document holds, a module calls save_game(false) when
+//     auto_save is set. That only marks the document dirty: the controller writes
+//     it once at the end of the frame. No module writes the save file itself.
+//  6. A module with a save section implements SaveSection: save_key() names its
+//     section, export_state() returns a copy made only of JSON values, restore()
+//     accepts missing keys, reads every number through the checked readers of
+//     engine/io/json.h and rebuilds its nodes. The controller calls the restores
+//     in its fixed load order (see SECTION_RESTORE_ORDER).
+//  7. Other questions the controller's own services ask of a module go through a
+//     small interface too (ProgressionSkills for level()).
+//
+// The controller's mechanics live in topic files: survival.cpp (start-up and
+// shared services), survival_modules.cpp (the creation table), survival_step.cpp
+// (the fixed step), survival_save.cpp (the save document, quit and restart).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/save_document.h"
+#include "engine/io/json.h"
+#include "engine/render/image.h"
 #include "engine/scene/node3d.h"
 
 namespace game {
 
 class Player;
+class Survival;
 
-// The gameplay controller, the last child of the main scene root. It stands at the
-// origin so its children's positions are world positions.
+// A module with a panel that counts for the menu lock.
+class MenuPanel {
+public:
+  virtual ~MenuPanel() = default;
+  virtual bool panel_open() const = 0;
+  virtual void close_panel() = 0;
+};
+
+// A module with a section in the save document.
+class SaveSection {
+public:
+  virtual ~SaveSection() = default;
+  virtual std::string_view save_key() const = 0;
+  virtual engine::Json export_state() const = 0;
+  virtual void restore(const engine::Json& data) = 0;
+};
+
+// The skill points bought in the progression shop (0 for an unknown skill).
+class ProgressionSkills {
+public:
+  virtual ~ProgressionSkills() = default;
+  virtual int bought_skill_points(std::string_view skill) const = 0;
+};
+
+// A confirmation the interface shows: title, text, buttons, and what each does.
+// It works while the game is paused.
+struct ConfirmRequest {
+  std::string title;
+  std::string text;
+  std::string ok_text;
+  std::string cancel_text = "Cancel";
+  engine::Vec2 size{440.0f, 180.0f};
+  std::function<void()> on_confirm;
+  std::function<void()> on_cancel;
+};
+
+// Modules, declared where they are built.
+class FantasyUi;
+class ReleaseUpdate;
+class WorldStream;
+class PlayerSettings;
+class BackgroundMusic;
+class MobileItemSelector;
+class MobileControls;
+class ProgressionShop;
+class IslandSurvival;
+class AdventureGrowth;
+class VerdantValley;
+class SurvivalTools;
+class ObjectiveModal;
+class DailyQuests;
+class Expeditions;
+class FullMap;
+class MinionCompany;
+class HunterPacks;
+class WorldInteraction;
+class CampCustomization;
+class RewardsHub;
+class EncounterPacing;
+
+// One starter deposit.
+struct OreDeposit {
+  std::string kind;
+  engine::Node3D* node = nullptr;
+  int remaining = 16;
+  double timer = 0.0;
+};
+
+// One starter pickup ("wood" or "herb").
+struct GatherSpot {
+  std::string kind;
+  engine::Node3D* node = nullptr;
+  double timer = 0.0;
+  bool collected = false;
+};
+
+// One pine grown from a seed.
+struct PlantedPine {
+  engine::Node3D* node = nullptr;
+  double x = 0.0, z = 0.0;
+  double age = 0.0;
+  double angle = 0.0;
+  int stage = -1;
+};
+
+// Paid health recovery: points turned into health after a short delay.
+struct HealthRecovery {
+  double credit = 0.0;
+  double previous = 100.0;
+  double delay = 0.8;
+  std::string status;
+};
+
 class Survival : public engine::Node3D {
   VM_NODE_CLASS(Survival)
 public:
-  Survival() : engine::Node3D("Survival") {}
+  Survival();
+  ~Survival() override;
+
+  // Constants -------------------------------------------------------------------
+  static constexpr const char* SAVE_PATH = "user://survival_save_v1.json";
+  static constexpr const char* RESTART_BACKUP_PATH = "user://before_restart.json";
+  static constexpr double AUTO_SAVE_INTERVAL = 30.0;
+  static constexpr double MESSAGE_SECONDS = 5.0;
+  // The order in which the load restores module sections (after the controller's
+  // own keys); "progression" is restored earlier, right after the equipment.
+  static constexpr std::array<const char*, 9> SECTION_RESTORE_ORDER = {
+      "island", "adventure", "objectives", "daily_quests", "world", "planted_trees",
+      "expeditions", "minions", "hunter_packs"};
+  static const engine::Vec3 camp;  // the starter workbench (-4, 0, 8)
+
+  // Shared game state (saved) ---------------------------------------------------
+  std::map<std::string, int> inventory;
+  std::map<std::string, double> xp;
+  std::map<std::string, int> equipment;
+  std::string tool = "pickaxe";
+  double health = 100.0;
+  double warmth = 100.0;
+  bool shelter_built = false;
+  double weather_time = 0.0;
+  std::map<std::string, bool> quest_mined;
+  std::int64_t boars_defeated = 0;
+  bool chapter_complete = false;
+  std::vector<OreDeposit> deposits;
+  std::vector<GatherSpot> gathers;
+  std::vector<PlantedPine> planted_trees;
+  // The starter raptor.
+  engine::Node3D* animal = nullptr;
+  engine::Json animal_state = engine::Json::object();
+  double animal_health = 40.0;
+  int animal_level = 1;
+  double animal_timer = 0.0;
+  static const engine::Vec3 animal_home;
+
+  // Play-time state ----------------------------------------------------------------
   Player* player = nullptr;
+  bool auto_save = true;
+  bool controls_finished = false;
+  double cooldown = 0.0;
+  double swing_time = 0.0;
+  double respawn_protection = 0.0;
+  int combo_step = -1;
+  double combo_window = 0.0;
+  std::string message = "Follow the trail to the crystal cave. Mine gold and gems with your pickaxe.";
+  double message_time = 8.0;
+  double save_timer = 0.0;
+  double survival_timer = 0.0;
+  bool auto_mining_tool = false;
+  std::string mining_previous_tool = "sword";
+  bool manual_tool_override = false;
+  HealthRecovery health_recovery;
+  engine::Node3D* shelter = nullptr;
+  engine::Node3D* rain = nullptr;
+  engine::Node3D* snow = nullptr;
+  engine::Node3D* item_mesh = nullptr;
+  // The two HUD lines as the fixed step last wrote them (the presentation shows them).
+  std::string prompt_text;
+  std::string message_text;
+  // HUD panels the presentation creates and registers during its set-up.
+  MenuPanel* inventory_panel = nullptr;  // the satchel
+  MenuPanel* craft_panel = nullptr;      // the forge
+
+  // Feature module handles, in creation order; null until the module exists.
+  FantasyUi* presentation = nullptr;           // row 1
+  ReleaseUpdate* release_updates = nullptr;    // row 2
+  WorldStream* world_stream = nullptr;         // row 3
+  PlayerSettings* settings_menu = nullptr;     // row 5
+  BackgroundMusic* music = nullptr;            // row 6
+  MobileItemSelector* weapon_selector = nullptr;  // row 7
+  MobileControls* mobile_controls = nullptr;   // row 8 (touch mode only)
+  ProgressionShop* progression = nullptr;      // row 9
+  IslandSurvival* island = nullptr;            // row 10
+  AdventureGrowth* adventure = nullptr;        // row 12
+  VerdantValley* valley = nullptr;             // row 13
+  SurvivalTools* travel_tools = nullptr;       // row 14
+  ObjectiveModal* objectives = nullptr;        // row 15
+  DailyQuests* daily_quests = nullptr;         // row 16
+  Expeditions* expeditions = nullptr;          // row 17
+  FullMap* full_map = nullptr;                 // row 18
+  MinionCompany* minions = nullptr;            // row 19
+  HunterPacks* hunter_packs = nullptr;         // row 20
+  WorldInteraction* world_interaction = nullptr;  // row 22
+  CampCustomization* camp_editor = nullptr;    // row 23
+  RewardsHub* rewards_hub = nullptr;           // row 24
+  EncounterPacing* encounter_pacing = nullptr; // row 25
+
+  // Module wiring -------------------------------------------------------------------
+  // Adds the module (under `parent`, else the controller), sets its handle,
+  // registers its contract interfaces and runs its setup.
+  template <class M>
+  M* attach(std::unique_ptr<M> module, M** handle = nullptr, engine::Node* parent = nullptr) {
+    M* m = static_cast<M*>((parent ? parent : this)->add_child(std::move(module)));
+    if (handle) *handle = m;
+    register_contracts(m);
+    m->setup(*this);
+    return m;
+  }
+  // Registers a node's MenuPanel, SaveSection and ProgressionSkills interfaces.
+  void register_contracts(engine::Node* module);
+  void add_menu_panel(MenuPanel* panel);
+  void remove_menu_panel(MenuPanel* panel);
+  // A new overlay layer of the given order, a child of the controller, for a
+  // module that is a screen control.
+  engine::Node* make_overlay(int order);
+  // The module that owns a save section, or nullptr.
+  SaveSection* section(std::string_view key) const;
+
+  // Shared services -----------------------------------------------------------------
+  void tell(const std::string& text);
+  int level(std::string_view skill) const;
+  void _refresh_ui();
+  void _menu_state(bool capture = true);
+  engine::Node3D* _piece(engine::Node* parent, const engine::Vec3& position, const engine::Vec3& size,
+                         const engine::Color& colour, bool sphere = false);
+  void _burst(const engine::Vec3& position, const engine::Color& colour);
+  bool at_forge() const;
+  double recovery_factor() const;
+  // The season's precipitation: "rain", "snow" or "clear".
+  std::string precipitation_kind() const;
+
+  // Save document, quit and restart ---------------------------------------------------
+  // Modules call save_game(false): that marks the document dirty and it is written
+  // once at the end of the frame (returns whether the request was taken). With
+  // feedback, or to another path, it writes at once and reports.
+  bool save_game(bool feedback = true, std::string_view path = SAVE_PATH);
+  bool load_game(std::string_view path = SAVE_PATH);
+  void request_quit();
+  void request_restart();
+  // The whole document as it would be written now.
+  engine::Json build_document() const;
+  // The interface installs the real dialog; until then a confirmation is refused.
+  std::function<void(ConfirmRequest)> confirm_hook;
+  bool save_pending() const { return save_dirty_; }
+  bool modules_created() const { return startup_loaded_; }
+
+  // Pines.
+  PlantedPine& create_planted_pine(double x, double z, double age, double angle);
+  static int pine_stage(double age);
 
 protected:
   void _enter_tree() override;
+  void _exit_tree() override;
+  void _physics_process(double delta) override;
+  void _unhandled_input(engine::InputEvent& event) override;
+
+private:
+  // Start-up.
+  void build_deposits_and_gathers();
+  void build_raptor();
+  void build_shelter();
+  void build_held_item();
+  void build_weather_emitters();
+  void create_restored_modules();  // rows 1 to 20
+  void create_reader_modules();    // rows 21 to 25
+  void create_intro(bool saved);   // row 26
+  // Fixed step parts.
+  void auto_gather();
+  void update_mining_tool();
+  void step_raptor(double delta);
+  void step_planted_pines(double delta);
+  void step_health_recovery(double delta);
+  void update_weather();
+  void sync_held_tool();
+  void write_hud_lines();
+  int bought_skill_points(std::string_view skill) const;
+  double expedition_stamina_bonus() const;
+  // Save.
+  save_document::ControllerKeys controller_keys() const;
+  void apply_controller_keys_before_progression(const save_document::ControllerKeys& k);
+  void apply_controller_keys_after_progression(const save_document::ControllerKeys& k);
+  void apply_raptor(const save_document::ControllerKeys& k);
+  void restore_planted_trees(const std::vector<save_document::PineSave>& pines);
+  bool write_now(bool feedback, std::string_view path);
+  bool set_refused_file_aside();
+  void flush_pending_save();
+  void on_close_request();
+  void on_app_paused();
+  void confirm_restart();
+
+  std::vector<MenuPanel*> menu_panels_;
+  std::map<std::string, SaveSection*, std::less<>> sections_;
+  ProgressionSkills* skills_ = nullptr;
+  bool startup_loaded_ = false;  // start-up step 9 has happened
+  bool save_dirty_ = false;
+  bool flush_queued_ = false;
+  bool refused_on_disk_ = false;  // the file at SAVE_PATH was refused by a load
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/survival.h"
 #include "core/world.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
@@ -16,7 +17,17 @@ struct LaunchOptions {
   long quit_after_ticks = -1;   // debug builds: step this many fixed ticks, then exit 0
   std::string screenshot;       // debug builds: write this frame as a PNG ...
   long quit_after_frames = -1;  // ... and stop after this many frames
+  bool save_loop = false;       // debug builds: change the progress and save on every tick
 };
+
+// The save stress of the crash test: one more gold each tick, saved at the frame's end.
+void save_loop_tick(engine::SceneTree& tree) {
+  auto* world = tree.current_scene();
+  auto* s = world ? world->find_child_of<game::Survival>("Survival", false) : nullptr;
+  if (!s) return;
+  ++s->inventory["gold"];
+  s->save_game(false);
+}
 
 std::string text_after(const engine::OS& os, const std::string& flag) {
   const auto& args = os.user_arguments();
@@ -44,6 +55,7 @@ int run_headless(engine::SceneTree& tree, const LaunchOptions& opt) {
   if (opt.quit_after_ticks >= 0) {
     for (long i = 0; i < opt.quit_after_ticks; ++i) {
       if (tree.quit_requested() || os.quit_requested()) break;
+      if (opt.save_loop) save_loop_tick(tree);
       tree.step_tick();
     }
     if (tree.quit_requested()) return tree.exit_code();
@@ -59,6 +71,7 @@ int run_headless(engine::SceneTree& tree, const LaunchOptions& opt) {
     auto now = clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
+    if (opt.save_loop) save_loop_tick(tree);
     tree.iteration(dt);
     auto spent = clock::now() - now;
     if (spent < frame) std::this_thread::sleep_for(frame - spent);
@@ -76,6 +89,7 @@ int main(int argc, char** argv) {
     opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
     opt.screenshot = text_after(os, "--screenshot");
     opt.quit_after_frames = numeric_after(os, "--quit-after-frames");
+    opt.save_loop = os.has_argument("--save-loop");
     if (opt.quit_after_ticks == -2 || opt.quit_after_frames == -2) return 2;
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/io/files.h"
 
@@ -56,13 +58,113 @@ std::optional<double> finite_number(const Json& v) {
   return d;
 }
 
+// Builds an ordered document from parser events. The library's own builder looks
+// every new key up with a linear scan of its object, which makes an object of n
+// keys cost n^2/2 comparisons (50 000 keys: seconds). Here large objects get a
+// hash index while they are built; a repeated key replaces the earlier value, as
+// the library does.
+class OrderedBuilder {
+public:
+  using string_t = Json::string_t;
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const string_t&) { return put(Json(v)); }
+  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) {
+    Json* obj = place(Json::object());
+    frames_.push_back({obj, {}});
+    return true;
+  }
+  bool key(string_t& k) {
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    frames_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    Json* arr = place(Json::array());
+    frames_.push_back({arr, {}});
+    return true;
+  }
+  bool end_array() {
+    frames_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  Json& result() { return root_; }
+  const std::string& error() const { return error_; }
+
+private:
+  static constexpr std::size_t kIndexFrom = 16;
+  struct Frame {
+    Json* node;
+    std::unordered_map<string_t, std::size_t> index;  // filled once the object is large
+  };
+
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+
+  // Adds a value where the parser stands; the pointer stays valid while the value is
+  // open, because its parent gets no other element before it closes.
+  Json* place(Json&& v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Frame& f = frames_.back();
+    if (f.node->is_array()) {
+      auto& arr = f.node->get_ref<Json::array_t&>();
+      arr.push_back(std::move(v));
+      return &arr.back();
+    }
+    auto& items = static_cast<Json::object_t::Container&>(f.node->get_ref<Json::object_t&>());
+    std::size_t at = items.size();
+    if (f.index.empty()) {
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].first == key_) at = i;
+    } else if (auto it = f.index.find(key_); it != f.index.end()) {
+      at = it->second;
+    }
+    if (at < items.size()) {
+      items[at].second = std::move(v);
+      return &items[at].second;
+    }
+    if (!f.index.empty()) f.index.emplace(key_, at);
+    items.emplace_back(std::move(key_), std::move(v));
+    if (f.index.empty() && items.size() >= kIndexFrom)
+      for (std::size_t i = 0; i < items.size(); ++i) f.index.emplace(items[i].first, i);
+    return &items.back().second;
+  }
+
+  Json root_;
+  std::vector<Frame> frames_;
+  string_t key_;
+  std::string error_;
+};
+
 }  // namespace
 
 Result<Json> parse_json(std::string_view text, int max_depth) {
   if (!nesting_within(text, max_depth))
     return Result<Json>::failure(IoError::ParseFailed, "nested deeper than " + std::to_string(max_depth) + " levels");
   try {
-    return Result<Json>::success(Json::parse(text.begin(), text.end()));
+    OrderedBuilder builder;
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+      return Result<Json>::failure(IoError::ParseFailed, builder.error().empty() ? "invalid JSON" : builder.error());
+    }
+    return Result<Json>::success(std::move(builder.result()));
   } catch (const std::exception& e) {
     return Result<Json>::failure(IoError::ParseFailed, e.what());
   }

@@ -56,6 +56,22 @@ TEST(JsonParse, WriteRoundTripKeepsOrderAndTypes) {
   EXPECT_TRUE(parse_json(text));
 }
 
+// Objects keep their key order at any size; a repeated key keeps its first place
+// and takes the last value, in small objects and in large (indexed) ones.
+TEST(JsonParse, LargeObjectsAndRepeatedKeys) {
+  EXPECT_EQ(write_json(doc(R"({"b":1,"a":2,"b":3})")), R"({"b":3,"a":2})");
+  std::string text = "{";
+  for (int i = 0; i < 5000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += R"("k7":"again","k4999":[{"x":1,"x":2}]})";
+  Json big = doc(text.c_str());
+  ASSERT_EQ(big.size(), 5000u);
+  EXPECT_EQ(big.begin().key(), "k0");
+  EXPECT_EQ(std::prev(big.end()).key(), "k4999");
+  EXPECT_EQ(big["k7"], "again");
+  EXPECT_EQ(big["k4999"], Json::parse(R"([{"x":2}])"));
+  EXPECT_EQ(big["k4998"], 4998);
+}
+
 TEST(JsonParse, FileHelpers) {
   testing_support::TempDir dir;
   auto path = (dir.path() / "doc.json").string();

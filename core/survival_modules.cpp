@@ -1,0 +1,48 @@
+// The controller's module table, in creation order. Each module of the build is
+// one attach() row here; a row whose module is not built yet stays a comment, and
+// everything that reaches that module tests its handle.
+//
+// Row form:
+//   attach(std::make_unique<ProgressionShop>(), &progression);             // its own layer
+//   attach(std::make_unique<NavigationHud>(), &nav, make_overlay(13));     // a screen control
+#include "core/survival.h"
+
+namespace game {
+
+void Survival::create_restored_modules() {
+  // 1  presentation      fantasy_ui            overlay 10
+  // 2  release_updates   release_update        overlay 230
+  build_weather_emitters();
+  // 3  world_stream      world_stream          3D node; section "world"
+  // 4  presentation's navigation   navigation_hud   make_overlay(13)
+  // 5  settings_menu     player_settings       overlay 30
+  // 6  music             background_music      overlay 180
+  // 7  weapon_selector   mobile_item_selector  overlay 110
+  // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
+  // 9  progression       progression_shop      overlay 100; section "progression"
+  // 10 island            island_survival       3D node; section "island"
+  // 11 (CaveGardens)     cave_gardens          3D node
+  // 12 adventure         adventure_growth      3D node; section "adventure"
+  // 13 valley            verdant_valley        3D node
+  // 14 travel_tools      survival_tools        3D node
+  // 15 objectives        objective_modal       overlay 130; section "objectives"
+  // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
+  // 17 expeditions       expeditions           plain node; section "expeditions"
+  // 18 full_map          full_map              make_overlay(150)
+  // 19 minions           minion_company        overlay 149; section "minions"
+  // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
+}
+
+void Survival::create_reader_modules() {
+  // 21 (local)           modal_accessibility   plain node
+  // 22 world_interaction world_interaction     overlay 145
+  // 23 camp_editor       camp_customization    overlay 146
+  // 24 rewards_hub       rewards_hub           overlay 148
+  // 25 encounter_pacing  encounter_pacing      plain node; `game` assigned, no setup
+}
+
+void Survival::create_intro(bool /*saved*/) {
+  // 26 (local)           game_intro            overlay 200; setup(game, saved)
+}
+
+}  // namespace game

@@ -1,0 +1,124 @@
+#pragma once
+// A main scene in a temporary user folder, with a debug-build OS, for the
+// controller's scene tests; and a stand-in module that implements every contract.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/player.h"
+#include "core/survival.h"
+#include "core/world.h"
+#include "engine/io/files.h"
+#include "engine/io/json.h"
+#include "engine/os/os.h"
+#include "engine/scene/scene_tree.h"
+#include "tests/support/test_support.h"
+
+namespace survival_test {
+
+using engine::Json;
+
+// A module with a panel, a save section and bought skills, recording what it was asked.
+class FakeModule : public engine::Node, public game::MenuPanel, public game::SaveSection, public game::ProgressionSkills {
+public:
+  explicit FakeModule(std::string key) : engine::Node("Fake_" + key), key_(std::move(key)) {}
+  void setup(game::Survival& g) { game = &g; }
+
+  bool panel_open() const override { return open; }
+  void close_panel() override { open = false; }
+  std::string_view save_key() const override { return key_; }
+  Json export_state() const override {
+    ++exports;
+    return state;
+  }
+  void restore(const Json& data) override {
+    restored = data;
+    ++restores;
+    if (on_restore) on_restore(*this);
+  }
+  int bought_skill_points(std::string_view skill) const override {
+    auto it = skills.find(std::string(skill));
+    return it == skills.end() ? 0 : it->second;
+  }
+
+  game::Survival* game = nullptr;
+  bool open = false;
+  Json state = Json::object();
+  Json restored;
+  int restores = 0;
+  mutable int exports = 0;
+  std::map<std::string, int> skills;
+  std::function<void(FakeModule&)> on_restore;
+
+private:
+  std::string key_;
+};
+
+class SurvivalScene : public ::testing::Test {
+protected:
+  void SetUp() override {
+    game::register_scenes();
+    os_.set_debug_build(true);
+    engine::set_user_dir_override(dir_.path());
+  }
+  void TearDown() override {
+    tree_.reset();
+    engine::set_user_dir_override(std::nullopt);
+    engine::fail_next_write_for_tests(engine::WriteStage::None);
+  }
+
+  // Starts (or restarts in a new tree, as a new process would) the main scene.
+  game::Survival* start(std::vector<std::string> args = {}) {
+    os_.set_user_arguments(std::move(args));
+    tree_ = std::make_unique<engine::SceneTree>();
+    EXPECT_TRUE(tree_->set_current_scene("scenes/main"));
+    return game();
+  }
+  game::Survival* game() const {
+    auto* w = tree_ ? tree_->current_scene() : nullptr;
+    return w ? w->find_child_of<game::Survival>("Survival", false) : nullptr;
+  }
+  game::Player* player() const { return game()->player; }
+
+  FakeModule* add_module(const std::string& key) {
+    return game()->attach(std::make_unique<FakeModule>(key));
+  }
+
+  // The confirmations the controller asks for, in place of the dialogs.
+  std::vector<game::ConfirmRequest>& capture_confirmations() {
+    game()->confirm_hook = [this](game::ConfirmRequest r) { confirmations_.push_back(std::move(r)); };
+    return confirmations_;
+  }
+
+  void press(int key) {
+    tree_->push_input(engine::InputEvent::key_event(key, true));
+    tree_->push_input(engine::InputEvent::key_event(key, false));
+  }
+  void ticks(int n) { tree_->step_ticks(n); }
+
+  std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+  std::string save_path() const { return path("survival_save_v1.json"); }
+  bool has_save() const { return engine::file_exists(save_path()); }
+  std::string read(const std::string& file) const {
+    auto r = engine::read_file(file);
+    return r ? *r : std::string();
+  }
+  Json saved() const {
+    auto r = engine::parse_json(read(save_path()));
+    return r ? *r : Json();
+  }
+  void write_save(const Json& doc) { ASSERT_TRUE(engine::write_file_atomic(save_path(), engine::write_json(doc))); }
+  void write_save_text(const std::string& text) { ASSERT_TRUE(engine::write_file_atomic(save_path(), text)); }
+
+  testing_support::TempDir dir_{"vellmora-survival"};
+  engine::OS os_;
+  engine::ScopedOsOverride scoped_{os_};
+  std::unique_ptr<engine::SceneTree> tree_;
+  std::vector<game::ConfirmRequest> confirmations_;
+};
+
+}  // namespace survival_test
