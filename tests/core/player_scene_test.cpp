@@ -720,15 +720,36 @@ TEST_F(PlayerScene, FirstClickAfterEscapeOnlyCapturesTheMouse) {
   EXPECT_EQ(controller->modes[1], MouseMode::Captured) << "the second click attacks";
 }
 
-TEST_F(PlayerScene, EscapeIsSeenBeforeTheInterfaceEvenWhenAPanelTakesIt) {
+namespace {
+
+// A panel that closes itself on Escape before anything else sees the key, then asks
+// the menu lock to recapture the mouse.
+class EscapePanel : public Node {
+public:
+  Player* player = nullptr;
+  EscapePanel() : Node("Panel") { set_process_input(true); }
+
+protected:
+  void _input(InputEvent& e) override {
+    if (e.type == InputEvent::Type::Key && e.pressed && e.physical_key == key::ESCAPE) {
+      e.handled = true;
+      player->set_mouse_capture(true);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayerScene, EscapeFreesTheMouseEvenWhenAPanelTakesTheKeyFirst) {
   build(Ground::Flat);
   spawn({0, 2, 5});
-  tree.set_gui_input_handler([](InputEvent& e) {
-    if (e.type == InputEvent::Type::Key) e.handled = true;  // an open panel closes on Escape
-  });
+  main->add<EscapePanel>()->player = player;
+  ASSERT_EQ(in().mouse_mode(), MouseMode::Captured);
   tap(key::ESCAPE);
-  EXPECT_EQ(in().mouse_mode(), MouseMode::Visible);
+  EXPECT_EQ(in().mouse_mode(), MouseMode::Visible) << "closing the panel does not recapture";
   EXPECT_TRUE(player->capture_needs_click);
+  click(mouse_button::LEFT);
+  EXPECT_EQ(in().mouse_mode(), MouseMode::Captured);
 }
 
 TEST_F(PlayerScene, FocusLossSuspendsAndTheMouseStaysFreeAfterwards) {
