@@ -961,3 +961,24 @@ TEST_F(PlayerScene, SelectedProfileLoadsItsModelFile) {
   set_data_path_resolver(nullptr);
   clear_model_cache();
 }
+
+TEST_F(PlayerScene, CopyKeepsItsStateAndOwnsItsRig) {
+  build(Ground::Flat);
+  spawn({0, 2, 5});
+  player->stamina = 40.0f;
+  ASSERT_TRUE(player->select_character("Mage"));
+  auto copy = player->duplicate();
+  static_cast<Node3D*>(copy.get())->set_position({3, 2, 5});
+  auto* twin = static_cast<Player*>(main->add_child(std::move(copy)));
+  tree.step_tick();
+  EXPECT_FLOAT_EQ(twin->stamina, 40.0f + player->stamina_regen / 60.0f);
+  EXPECT_EQ(twin->character_name, "male_arcanist");
+  ASSERT_NE(twin->camera, nullptr);
+  EXPECT_NE(twin->camera, player->camera);
+  EXPECT_TRUE(twin->is_ancestor_of(twin->camera));
+  EXPECT_TRUE(twin->is_ancestor_of(twin->character));
+  int pivots = 0;
+  for (const auto& c : twin->children()) pivots += c->name() == "Pivot";
+  EXPECT_EQ(pivots, 1) << "the copied rig is reused, not doubled";
+  EXPECT_EQ(twin->model->child_count(), 1u);
+}
