@@ -69,7 +69,6 @@ Player::Player() : engine::CharacterBody3D("Player") {
   set_floor_snap_length(0.3f);
   set_physics_process(true);
   set_process(true);
-  set_process_input(true);
   set_process_unhandled_input(true);
 }
 
@@ -184,6 +183,7 @@ void Player::_enter_tree() {
     listening_ = true;
     tree()->on_focus_changed(id(), [this](bool in) { _focus_changed(in); });
     tree()->on_app_paused(id(), [this] { _focus_changed(false); });
+    tree()->on_input_observed(id(), [this](const InputEvent& e) { _observe_input(e); });
   }
 }
 
@@ -305,11 +305,11 @@ void Player::_focus_changed(bool has_focus) {
   }
 }
 
-void Player::_input(InputEvent& event) {
-  // Escape by physical key, before any panel: the mouse stays free until the next
-  // click in the game, whatever the menus ask meanwhile.
+void Player::_observe_input(const InputEvent& event) {
+  // Escape by physical key, before any panel and whether or not one takes it: the
+  // mouse stays free until the next click in the game, whatever the menus ask.
   if (event.type == InputEvent::Type::Key && event.pressed && !event.echo &&
-      event.physical_key == engine::key::ESCAPE) {
+      event.physical_key == engine::key::ESCAPE && tree()) {
     capture_needs_click = true;
     tree()->input().set_mouse_mode(MouseMode::Visible);
   }
