@@ -8,6 +8,8 @@
 #include "core/world.h"
 #include "engine/anim/animation_player.h"
 #include "engine/assets/gltf_loader.h"
+#include "engine/render/environment.h"
+#include "engine/render/image_io.h"
 #include "engine/math/mathf.h"
 #include "engine/os/project_settings.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -223,9 +225,15 @@ void Player::build_rig() {
 }
 
 void Player::prepare_underwater_environment() {
-  // Environment seam: once the renderer's Environment exists, build it here from
-  // UNDERWATER (plain background, ambient light, fog) and keep it in
-  // underwater_environment. Until then the camera keeps the world's view.
+  auto env = std::make_shared<engine::Environment>();
+  env->background = engine::Environment::Background::Color;
+  env->background_color = engine::color_hex(UNDERWATER.background, env->background_color);
+  env->ambient_light_color = engine::color_hex(UNDERWATER.ambient, env->ambient_light_color);
+  env->ambient_light_energy = UNDERWATER.ambient_energy;
+  env->fog_enabled = true;
+  env->fog_light_color = engine::color_hex(UNDERWATER.fog, env->fog_light_color);
+  env->fog_density = UNDERWATER.fog_density;
+  underwater_environment = std::move(env);
 }
 
 void Player::set_underwater_view(bool underwater) {

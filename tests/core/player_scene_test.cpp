@@ -2,6 +2,8 @@
 // height field, with scripted action presses and input events.
 #include <gtest/gtest.h>
 
+#include "engine/render/environment.h"
+
 
 #include <cmath>
 #include <limits>
@@ -179,10 +181,15 @@ TEST_F(PlayerScene, SceneHasModelCollisionAndCameraRig) {
   EXPECT_FLOAT_EQ(player->camera->fov, 72.0f);
   EXPECT_FLOAT_EQ(player->arm->margin(), 0.25f);
   EXPECT_FLOAT_EQ(player->arm->probe_radius(), 0.2f);
-  // Without the model files the character model is an empty node and nothing animates.
-  EXPECT_NE(player->character, nullptr);
-  EXPECT_EQ(player->animator, nullptr);
-  EXPECT_EQ(player->underwater_environment, nullptr);
+  // The generated character model brings its animation player and clips.
+  ASSERT_NE(player->character, nullptr);
+  ASSERT_NE(player->animator, nullptr);
+  EXPECT_TRUE(player->animator->has_animation("Idle"));
+  EXPECT_TRUE(player->animator->has_animation("Running_A"));
+  ASSERT_NE(player->underwater_environment, nullptr);
+  EXPECT_TRUE(player->underwater_environment->fog_enabled);
+  EXPECT_FLOAT_EQ(player->underwater_environment->fog_density, 0.065f);
+  EXPECT_EQ(player->underwater_environment->background, engine::Environment::Background::Color);
 }
 
 TEST_F(PlayerScene, GravityIsReadOnceFromTheProjectSettings) {

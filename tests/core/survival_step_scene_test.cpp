@@ -130,6 +130,8 @@ TEST_F(SurvivalScene, SprintXpOnlyAboveFiveMetresPerSecond) {
   for (const Case& c : cases) {
     game::Survival* g = start({"--test-mode"});
     if (c.sprint) tree_->input().action_press("sprint");
+    // The rule reads the player's speed; hold it fixed instead of letting the body move.
+    player()->set_physics_process(false);
     player()->velocity = c.velocity;
     ticks(60);
     EXPECT_NEAR(g->xp["stamina"], c.xp_per_second, 1e-9) << c.velocity.x << " sprint " << c.sprint;
