@@ -16,17 +16,6 @@ const engine::Vec3 Survival::animal_home{8.0f, 0.8f, -10.0f};
 
 namespace {
 
-struct DepositPlace {
-  float x, z;
-  const char* kind;
-};
-constexpr DepositPlace kDeposits[12] = {
-    {10.0f, -8.0f, "gold"},     {-16.0f, -14.0f, "diamond"}, {15.0f, -30.0f, "ruby"},
-    {-1.8f, -23.0f, "sapphire"}, {1.8f, -27.0f, "jade"},      {-1.8f, -37.0f, "diamond"},
-    {1.8f, -46.0f, "gold"},     {-3.5f, -56.0f, "ruby"},     {-1.8f, -60.0f, "sapphire"},
-    {-1.8f, -73.0f, "jade"},    {3.5f, -92.0f, "gold"},      {-3.5f, -98.0f, "diamond"},
-};
-
 engine::Color hex(int rgb) { return engine::Color::rgb8((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
 }  // namespace
@@ -82,21 +71,6 @@ void Survival::_enter_tree() {
 void Survival::_exit_tree() {
   // The next scene (the online world) may not answer the close request.
   if (tree()) tree()->set_auto_accept_quit(true);
-}
-
-void Survival::build_deposits_and_gathers() {
-  for (const DepositPlace& d : kDeposits) {
-    // The ore model, glow marker and the ground height come with the terrain and
-    // resource modules; until then the node stands at ground level 0.
-    auto* node = add<engine::Node3D>("OreDeposit");
-    node->set_position({d.x, 0.04f, d.z});
-    deposits.push_back({d.kind, node, 16, 0.0});
-  }
-  for (int i = 0; i < 12; ++i) {
-    auto* node = add<engine::Node3D>("GatherSpot");
-    const bool herb = i % 3 == 0;
-    gathers.push_back({herb ? "herb" : "wood", node, 0.0, false});
-  }
 }
 
 void Survival::build_raptor() {

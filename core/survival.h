@@ -38,7 +38,9 @@
 //
 // The controller's mechanics live in topic files: survival.cpp (start-up and
 // shared services), survival_modules.cpp (the creation table), survival_step.cpp
-// (the fixed step), survival_save.cpp (the save document, quit and restart).
+// (the fixed step), survival_save.cpp (the save document, quit and restart),
+// survival_mining.cpp (the starter deposits and pickups, interaction, mining and
+// the automatic pickaxe).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,10 @@
 #include "engine/io/json.h"
 #include "engine/render/image.h"
 #include "engine/scene/node3d.h"
+
+namespace engine {
+class OmniLight3D;
+}
 
 namespace game {
 
@@ -293,6 +299,23 @@ public:
   bool save_pending() const { return save_dirty_; }
   bool modules_created() const { return startup_loaded_; }
 
+  // Gathering and mining (survival_mining.cpp) -----------------------------------------
+  // The use action: the first target that acts ends it; true when something was done.
+  bool interact();
+  bool mine(int index);
+  bool collect_gather(GatherSpot& gather);
+  // Pickups the player walks over; each free tick.
+  void auto_gather();
+  // The pickaxe beside ore; each free tick and at the start of each attack.
+  void update_mining_tool();
+  // The tool chosen by hand ("pickaxe", "sword", "bow"); false when refused.
+  bool select_tool(const std::string& kind);
+  void mining_impact(const engine::Vec3& point);
+  // The nearest starter deposit with stock within reach of the player, or -1.
+  int _nearest_resource() const;
+  bool mining_threat_nearby() const;
+  engine::OmniLight3D* cave_light = nullptr;
+
   // Pines.
   PlantedPine& create_planted_pine(double x, double z, double age, double angle);
   static int pine_stage(double age);
@@ -314,8 +337,6 @@ private:
   void create_reader_modules();    // rows 21 to 25
   void create_intro(bool saved);   // row 26
   // Fixed step parts.
-  void auto_gather();
-  void update_mining_tool();
   void step_raptor(double delta);
   void step_planted_pines(double delta);
   void step_health_recovery(double delta);

@@ -87,10 +87,6 @@ void Survival::step_planted_pines(double delta) {
 // weather and the HUD prompts; they run here in the step's order and are filled
 // as those mechanics land.
 
-void Survival::auto_gather() {}
-
-void Survival::update_mining_tool() {}
-
 void Survival::step_raptor(double /*delta*/) {}
 
 void Survival::step_health_recovery(double /*delta*/) {
@@ -127,6 +123,14 @@ void Survival::_unhandled_input(engine::InputEvent& event) {
       break;
     case engine::key::F9:
       load_game();
+      event.handled = true;
+      break;
+    case engine::key::E:  // the lookout trail's activities come first once they exist
+      interact();
+      event.handled = true;
+      break;
+    case engine::key::NUM_1:
+      select_tool("pickaxe");
       event.handled = true;
       break;
     default:

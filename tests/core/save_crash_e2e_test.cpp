@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -48,9 +49,28 @@ pid_t spawn_game(const std::string& user_dir) {
 TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
   testing_support::TempDir dir("vellmora-crash");
   const std::string save = (dir.path() / "survival_save_v1.json").string();
-  std::mt19937 rng(20261231);
-  std::uniform_int_distribution<int> delay_us(0, 60000);
+  // The kill window follows the game's start-up time, so that a slower start-up
+  // (more scenery, a loaded machine) still leaves many runs that reach a save.
   std::int64_t last_gold = -1;
+  int window_us = 60000;
+  {
+    const auto began = std::chrono::steady_clock::now();
+    pid_t pid = spawn_game(dir.str());
+    ASSERT_GT(pid, 0);
+    while (!engine::file_exists(save) && std::chrono::steady_clock::now() - began < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    const auto first_save = std::chrono::steady_clock::now() - began;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(engine::file_exists(save)) << "the game never saved";
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(first_save).count();
+    window_us = std::max(window_us, static_cast<int>(std::min<long long>(2 * us, 5'000'000)));
+    if (auto text = engine::read_file(save))
+      if (auto doc = engine::parse_json(*text)) last_gold = engine::read_int64(engine::read_object(*doc, "inventory"), "gold", -1);
+  }
+  std::mt19937 rng(20261231);
+  std::uniform_int_distribution<int> delay_us(0, window_us);
   int advanced = 0;
   for (int run = 0; run < 200; ++run) {
     pid_t pid = spawn_game(dir.str());
