@@ -136,17 +136,21 @@ void Survival::build_weather_emitters() {
 // Module wiring ----------------------------------------------------------------------
 
 void Survival::register_contracts(engine::Node* module) {
-  if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p);
-  if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = s;
-  if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = k;
+  if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p, module->id());
+  if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = {module->id(), s};
+  if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = {module->id(), k};
 }
 
-void Survival::add_menu_panel(MenuPanel* panel) {
-  if (panel && std::find(menu_panels_.begin(), menu_panels_.end(), panel) == menu_panels_.end())
-    menu_panels_.push_back(panel);
+void Survival::add_menu_panel(MenuPanel* panel, engine::ObjectId owner) {
+  if (!panel) return;
+  for (const auto& c : menu_panels_)
+    if (c.iface == panel) return;
+  menu_panels_.push_back({owner, panel});
 }
 
-void Survival::remove_menu_panel(MenuPanel* panel) { std::erase(menu_panels_, panel); }
+void Survival::remove_menu_panel(MenuPanel* panel) {
+  std::erase_if(menu_panels_, [&](const auto& c) { return c.iface == panel; });
+}
 
 engine::Node* Survival::make_overlay(int order) {
   // A plain node until the interface toolkit's layer lands; it carries its order.
@@ -157,7 +161,7 @@ engine::Node* Survival::make_overlay(int order) {
 
 SaveSection* Survival::section(std::string_view key) const {
   auto it = sections_.find(key);
-  return it == sections_.end() ? nullptr : it->second;
+  return it == sections_.end() ? nullptr : it->second.get();
 }
 
 // Shared services ---------------------------------------------------------------------
@@ -168,7 +172,8 @@ void Survival::tell(const std::string& text) {
 }
 
 int Survival::bought_skill_points(std::string_view skill) const {
-  return skills_ ? std::max(0, skills_->bought_skill_points(skill)) : 0;
+  const ProgressionSkills* shop = skills_.get();
+  return shop ? std::max(0, shop->bought_skill_points(skill)) : 0;
 }
 
 int Survival::level(std::string_view skill) const {
@@ -183,7 +188,8 @@ void Survival::_refresh_ui() {
 
 void Survival::_menu_state(bool capture) {
   bool locked = controls_finished;
-  for (const MenuPanel* p : menu_panels_) locked = locked || p->panel_open();
+  for (const auto& c : menu_panels_)
+    if (const MenuPanel* p = c.get()) locked = locked || p->panel_open();
   if (player) {
     player->controls_locked = locked;
     // The island's building placement and the world pointer's cursor mode also

@@ -70,6 +70,12 @@ TEST_F(SurvivalScene, MenuLockAsksEveryPanelAndCountsAbsentOnesClosed) {
   g->controls_finished = true;
   g->_menu_state();
   EXPECT_TRUE(player()->controls_locked);
+  // A module freed before the controller no longer counts.
+  g->controls_finished = false;
+  b->open = true;
+  b->free_now();
+  g->_menu_state();
+  EXPECT_FALSE(player()->controls_locked);
 }
 
 TEST_F(SurvivalScene, KeysAreIgnoredWhileLockedUnlessTheForgeIsOpen) {
