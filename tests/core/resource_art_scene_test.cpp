@@ -233,6 +233,23 @@ TEST(ResourceGlowMarker, LeavingAndReenteringTheTreeBuildsNothingTwice) {
   EXPECT_EQ(count_named(deposit, "ResourceMotes"), 1);
   for (auto* mi : model_meshes(deposit))
     EXPECT_EQ(mi->active_material(0)->next_pass->next_pass, nullptr);
+
+  // A deep copy of a marked deposit (the streamed world copies its templates) works
+  // on its own: one ring, one set of motes, one rim pass, its own terrain and fit.
+  auto copy = deposit->duplicate();
+  auto* moved = static_cast<Node3D*>(copy.get());
+  moved->set_position(Vec3(12, 0, -50));
+  island.world->add_child(std::move(copy));
+  island.tree.step_tick();
+  auto* g = moved->find_child_of<ResourceGlow>("ResourceGlow", false);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->source(), moved);
+  EXPECT_EQ(g->terrain(), island.terrain);
+  EXPECT_EQ(count_named(moved, "AnimatedResourceRing"), 1);
+  EXPECT_EQ(count_named(moved, "ResourceMotes"), 1);
+  EXPECT_EQ(g->ring(), moved->find_child("AnimatedResourceRing"));
+  for (auto* mi : model_meshes(moved)) EXPECT_EQ(mi->active_material(0)->next_pass->next_pass, nullptr);
+  for (const Vec3& p : ring_world_vertices(*g)) EXPECT_NEAR(p.x, 12.0f, 2.5f + 1.5f);
 }
 
 TEST(ResourceGlowMarker, TintAndBrillianceByKind) {
