@@ -397,6 +397,7 @@ struct Renderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 2048, shadow_alloc = 0;
   std::map<std::pair<int, int>, Target> hdr_targets;
+  std::set<std::pair<int, int>> hdr_used;  // sizes drawn this frame; the rest are freed
   Target glow_a, glow_b;
   std::unordered_map<ObjectId, GLuint> bone_textures;
   std::set<ObjectId> bones_used;
@@ -818,8 +819,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   st = RenderStats{};
   st.views = 1;
   if (w <= 0 || h <= 0) return;
+  // Without a camera only the background is drawn.
   Scene sc;
-  if (owner) collect(owner, sc);
+  if (owner && camera) collect(owner, sc);
   (void)world;
   bones_used.clear();
   stream.clear();
@@ -1194,6 +1196,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 
   // Colour pass into the HDR target.
   Target& hdr = hdr_targets[{w, h}];
+  hdr_used.insert({w, h});
   hdr.ensure(w, h, GL_RGBA16F, GL_HALF_FLOAT, true);
   glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &fb, GL_STREAM_DRAW);
@@ -1359,6 +1362,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned framebuffer) {
   Impl& im = *impl_;
   im.frame = RenderStats{};
+  im.hdr_used.clear();
   Impl::Scene top;
   im.collect(tree.root(), top);
   for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
@@ -1367,6 +1371,15 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
   im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last);
   im.frame += im.last;
+  // Targets of sizes no longer drawn (an old window size, a removed viewport) go.
+  for (auto it = im.hdr_targets.begin(); it != im.hdr_targets.end();) {
+    if (im.hdr_used.count(it->first)) {
+      ++it;
+    } else {
+      it->second.release();
+      it = im.hdr_targets.erase(it);
+    }
+  }
 }
 
 void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int width,

@@ -170,10 +170,11 @@ void GameWindow::handle_event(const void* raw) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      // The side buttons follow the wheel's codes: 8 and 9.
       int button = e.button.button == SDL_BUTTON_LEFT     ? mouse_button::LEFT
                    : e.button.button == SDL_BUTTON_RIGHT  ? mouse_button::RIGHT
                    : e.button.button == SDL_BUTTON_MIDDLE ? mouse_button::MIDDLE
-                                                          : static_cast<int>(e.button.button) + 3;
+                                                          : static_cast<int>(e.button.button) + 4;
       InputEvent ev = InputEvent::mouse_button_event(button, e.type == SDL_MOUSEBUTTONDOWN,
                                                      window_to_canvas(Vec2(float(e.button.x), float(e.button.y))));
       ev.double_click = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2;
@@ -256,7 +257,9 @@ bool GameWindow::frame(double delta) {
   apply_mouse_mode();
   ++frames_;
   const bool last = options_.quit_after_frames > 0 && frames_ >= static_cast<std::uint64_t>(options_.quit_after_frames);
-  if (last && !options_.screenshot_path.empty()) {
+  // The shot is of the last frame, or of the first when no frame limit is set.
+  const bool shoot = !options_.screenshot_path.empty() && (last || (options_.quit_after_frames <= 0 && frames_ == 1));
+  if (shoot) {
     Image img = render_to_image();
     if (!write_png(options_.screenshot_path, img))
       std::fprintf(stderr, "[window] cannot write screenshot %s\n", options_.screenshot_path.c_str());

@@ -36,8 +36,8 @@ public:
     bool resizable = true;
     bool vsync = false;
     bool mobile_layout = false;
-    // Debug switches: write the frame numbered `quit_after_frames` (or the last frame
-    // before quitting) to `screenshot_path` as a PNG, and stop after that many frames.
+    // Debug switches: stop after `quit_after_frames` frames, writing the last one to
+    // `screenshot_path` as a PNG (without a frame limit, the first frame is written).
     std::string screenshot_path;
     int quit_after_frames = 0;  // 0: run until the tree quits
   };

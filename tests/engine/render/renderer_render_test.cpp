@@ -308,3 +308,26 @@ TEST_F(RenderFixture, TransparentEmissiveBloomAndShadowsOnly) {
   EXPECT_LT(g.r, 0.95f);
   EXPECT_LT(luma(probe(glow_img, *cam, Vec3(-1.5f, 1, 0.5f))), 0.05f);
 }
+
+// Game caches may keep meshes after the window closed: freeing them then is safe.
+TEST(RendererLifetime, ResourcesMayOutliveTheContext) {
+  std::shared_ptr<Mesh> mesh = box_mesh(Vec3(1.0f), plain(Color(1, 0, 0)));
+  auto tex = Texture::from_image(Image(4, 4, Color(1, 1, 1)));
+  std::static_pointer_cast<StandardMaterial>(mesh->surfaces[0].material)->albedo_texture = tex;
+  {
+    std::string err;
+    auto ctx = gl::GlContext::create({64, 64}, &err);
+    ASSERT_NE(ctx, nullptr) << err;
+    auto r = Renderer::create(&err);
+    ASSERT_NE(r, nullptr) << err;
+    SceneTree tree;
+    tree.root()->add<Camera3D>()->set_position(Vec3(0, 0, 3));
+    add_mesh(tree.root(), mesh, Vec3(0.0f));
+    r->render_tree(tree, 64, 64);
+    EXPECT_NE(mesh->gpu_data, nullptr);
+    EXPECT_NE(tex->gpu_data, nullptr);
+  }
+  mesh.reset();
+  tex.reset();
+  SUCCEED();
+}
