@@ -806,8 +806,10 @@ struct Renderer::Impl {
     return p;
   }
 
+  // `collected`: the owner's nodes when already walked (saves a second walk).
   void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
-                   GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st);
+                   GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st,
+                   Scene* collected = nullptr);
   void render_viewport(SubViewport& vp, double time, RenderStats& total);
 };
 
@@ -815,13 +817,15 @@ struct Renderer::Impl {
 
 void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env,
                                  int w, int h, GLuint out_fbo, double time, bool transparent_bg,
-                                 bool out_is_srgb_texture, RenderStats& st) {
+                                 bool out_is_srgb_texture, RenderStats& st, Scene* collected) {
   st = RenderStats{};
   st.views = 1;
   if (w <= 0 || h <= 0) return;
   // Without a camera only the background is drawn.
-  Scene sc;
-  if (owner && camera) collect(owner, sc);
+  Scene walked;
+  if (owner && camera && !collected) collect(owner, walked);
+  Scene empty;
+  Scene& sc = !camera ? empty : collected ? *collected : walked;
   (void)world;
   bones_used.clear();
   stream.clear();
@@ -1322,12 +1326,12 @@ void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& 
   }
   const glm::ivec2 size = vp.size();
   if (!target->t.ensure(size.x, size.y, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, false)) return;
-  gl::bind_external(*vp.texture(), target->t.color);
+  if (gl::texture_id(*vp.texture()) != target->t.color) gl::bind_external(*vp.texture(), target->t.color);
   Camera3D* cam = vp.camera();
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : vp.environment;
   if (!env) env = WorldEnvironment::current_in(vp.world());
   RenderStats st;
-  render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st);
+  render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st, &inner);
   total += st;
   vp._mark_rendered();
   if (vp.update_mode == SubViewport::UpdateMode::Once) vp.update_mode = SubViewport::UpdateMode::Disabled;
@@ -1369,7 +1373,7 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
-  im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last);
+  im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last, &top);
   im.frame += im.last;
   // Targets of sizes no longer drawn (an old window size, a removed viewport) go.
   for (auto it = im.hdr_targets.begin(); it != im.hdr_targets.end();) {
