@@ -142,3 +142,42 @@ TEST_F(MaterialScene, CullModesAndNextPassRim) {
   EXPECT_GT(s.b, 0.9f);
   EXPECT_EQ(renderer->stats().draw_calls, 4);
 }
+
+// A normal map whose normals lean up the picture faces a light from above more.
+TEST_F(MaterialScene, NormalMapsLeanTheWayThePictureSays) {
+  auto leaning = [](float green, bool triplanar) {
+    auto m = std::make_shared<StandardMaterial>();
+    Image n(4, 4, Color(0.5f, green, 0.7f));
+    m->normal_texture = Texture::from_image(std::move(n));
+    m->normal_texture->srgb = false;
+    m->triplanar = triplanar;
+    return m;
+  };
+  // Quads facing the camera: the picture's top is world +y.
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.9f, false)), Vec3(-1.2f, 1, 0));
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.5f, false)), Vec3(0, 1, 0));
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.1f, false)), Vec3(1.2f, 1, 0));
+  // Ground tiles mapped from above: the picture's top is world -z.
+  for (int i = 0; i < 3; ++i) {
+    auto* g = add(tree.root(), plane_mesh(Vec2(0.8f), 0, 0, leaning(0.9f - 0.4f * i, true)), Vec3(-1.2f + 1.2f * i, -1, 0));
+    g->set_rotation(Vec3(0.6f, 0, 0));  // tipped toward the camera so it shows
+  }
+  auto* sun = tree.root()->add<DirectionalLight3D>();
+  sun->look_at(Vec3(0, -1, -0.25f));  // from above, a little from the camera's side
+  WorldEnvironment::current_in(tree.root_world())->ambient_light_energy = 0.0f;
+
+  Image img = frame();
+  save(img, "normal_maps");
+  float up = luma(probe(img, *cam, Vec3(-1.2f, 1, 0))), flat = luma(probe(img, *cam, Vec3(0, 1, 0))),
+        down = luma(probe(img, *cam, Vec3(1.2f, 1, 0)));
+  EXPECT_GT(up, flat + 0.05f);
+  EXPECT_GT(flat, down + 0.05f);
+  // For the ground, a sun low from the camera's side.
+  sun->look_at(Vec3(0, -0.2f, -1.0f));
+  img = frame();
+  float g_up = luma(probe(img, *cam, Vec3(-1.2f, -1, 0))), g_flat = luma(probe(img, *cam, Vec3(0, -1, 0))),
+        g_down = luma(probe(img, *cam, Vec3(1.2f, -1, 0)));
+  // Leaning toward -z (up the picture) turns away from a sun coming from +z.
+  EXPECT_LT(g_up + 0.03f, g_flat);
+  EXPECT_LT(g_flat + 0.03f, g_down);
+}
