@@ -59,8 +59,56 @@ Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 // ---------------------------------------------------------------------------------
 // Programs
 
+// Uniforms set for every draw or material, looked up once at link time.
+enum BuiltinUniform {
+  kModel,
+  kBillboard,
+  kFixedSize,
+  kFade,
+  kBlendMode,
+  kOmniCount,
+  kOmniPosRange,
+  kOmniColorAtten,
+  kAlbedo,
+  kUseAlbedoTex,
+  kUseNormalTex,
+  kNormalStrength,
+  kVertexColor,
+  kRoughness,
+  kMetallic,
+  kEmission,
+  kUnshaded,
+  kTriplanar,
+  kTriplanarScale,
+  kUvScale,
+  kBuiltinCount
+};
+constexpr const char* kBuiltinNames[kBuiltinCount] = {
+    "u_model",
+    "u_billboard",
+    "u_fixed_size",
+    "u_fade",
+    "u_blend_mode",
+    "u_omni_count",
+    "u_omni_pos_range",
+    "u_omni_color_atten",
+    "u_albedo",
+    "u_use_albedo_tex",
+    "u_use_normal_tex",
+    "u_normal_strength",
+    "u_vertex_color",
+    "u_roughness",
+    "u_metallic",
+    "u_emission",
+    "u_unshaded",
+    "u_triplanar",
+    "u_triplanar_scale",
+    "u_uv_scale",
+};
+
 struct Program {
   GLuint id = 0;
+  GLint builtin[kBuiltinCount] = {};
   std::unordered_map<std::string, GLint> locs;
   std::unordered_map<std::string, GLenum> types;  // active uniforms
   bool unshaded = false;
@@ -127,6 +175,7 @@ std::unique_ptr<Program> link_program(const std::string& vs, const std::string& 
   }
   auto prog = std::make_unique<Program>();
   prog->id = p;
+  for (int i = 0; i < kBuiltinCount; ++i) prog->builtin[i] = glGetUniformLocation(p, kBuiltinNames[i]);
   GLuint block = glGetUniformBlockIndex(p, "Frame");
   if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
   GLint count = 0;
@@ -386,6 +435,12 @@ struct Item {
 // -----------------------------------------------------------------------------------
 
 struct Renderer::Impl {
+  // Tells this renderer's caches apart from an earlier one's (tests make several).
+  const std::uint64_t serial = next_serial();
+  static std::uint64_t next_serial() {
+    static std::uint64_t n = 0;
+    return ++n;
+  }
   std::map<std::string, std::unique_ptr<Program>> programs;
   std::set<std::string> failed_programs;
   std::unique_ptr<Program> bright, blur, tonemap;
@@ -631,25 +686,25 @@ struct Renderer::Impl {
 
   void bind_material(Program& p, Material& m) {
     if (auto* sm = dynamic_cast<StandardMaterial*>(&m)) {
-      glUniform4fv(p.loc("u_albedo"), 1, glm::value_ptr(linear_rgba(sm->albedo)));
+      glUniform4fv(p.builtin[kAlbedo], 1, glm::value_ptr(linear_rgba(sm->albedo)));
       GLuint at = sm->albedo_texture ? gl::texture_id(*sm->albedo_texture) : 0;
-      glUniform1i(p.loc("u_use_albedo_tex"), at ? 1 : 0);
+      glUniform1i(p.builtin[kUseAlbedoTex], at ? 1 : 0);
       glActiveTexture(GL_TEXTURE0 + kAlbedoUnit);
       glBindTexture(GL_TEXTURE_2D, at);
       GLuint nt = sm->normal_texture ? gl::texture_id(*sm->normal_texture) : 0;
-      glUniform1i(p.loc("u_use_normal_tex"), nt ? 1 : 0);
+      glUniform1i(p.builtin[kUseNormalTex], nt ? 1 : 0);
       glActiveTexture(GL_TEXTURE0 + kNormalUnit);
       glBindTexture(GL_TEXTURE_2D, nt);
-      glUniform1f(p.loc("u_normal_strength"), sm->normal_strength);
-      glUniform1i(p.loc("u_vertex_color"), sm->vertex_color_as_albedo ? 1 : 0);
-      glUniform1f(p.loc("u_roughness"), sm->roughness);
-      glUniform1f(p.loc("u_metallic"), sm->metallic);
+      glUniform1f(p.builtin[kNormalStrength], sm->normal_strength);
+      glUniform1i(p.builtin[kVertexColor], sm->vertex_color_as_albedo ? 1 : 0);
+      glUniform1f(p.builtin[kRoughness], sm->roughness);
+      glUniform1f(p.builtin[kMetallic], sm->metallic);
       Vec3 e = sm->emission_enabled ? linear_rgb(sm->emission) * sm->emission_energy : Vec3(0.0f);
-      glUniform3fv(p.loc("u_emission"), 1, glm::value_ptr(e));
-      glUniform1i(p.loc("u_unshaded"), sm->unshaded ? 1 : 0);
-      glUniform1i(p.loc("u_triplanar"), sm->triplanar ? 1 : 0);
-      glUniform1f(p.loc("u_triplanar_scale"), sm->triplanar_scale);
-      glUniform2fv(p.loc("u_uv_scale"), 1, glm::value_ptr(sm->uv_scale));
+      glUniform3fv(p.builtin[kEmission], 1, glm::value_ptr(e));
+      glUniform1i(p.builtin[kUnshaded], sm->unshaded ? 1 : 0);
+      glUniform1i(p.builtin[kTriplanar], sm->triplanar ? 1 : 0);
+      glUniform1f(p.builtin[kTriplanarScale], sm->triplanar_scale);
+      glUniform2fv(p.builtin[kUvScale], 1, glm::value_ptr(sm->uv_scale));
     } else if (auto* sh = dynamic_cast<ShaderMaterial*>(&m)) {
       set_shader_uniforms(p, *sh);
     }
@@ -722,22 +777,22 @@ struct Renderer::Impl {
 
   void draw(Item& it, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
     Program& p = *it.prog;
-    glUniformMatrix4fv(p.loc("u_model"), 1, GL_FALSE, glm::value_ptr(it.model));
-    glUniform1i(p.loc("u_billboard"), it.billboard ? 1 : 0);
-    glUniform1i(p.loc("u_fixed_size"), it.fixed_size ? 1 : 0);
-    glUniform1f(p.loc("u_fade"), it.fade);
+    glUniformMatrix4fv(p.builtin[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniform1i(p.builtin[kBillboard], it.billboard ? 1 : 0);
+    glUniform1i(p.builtin[kFixedSize], it.fixed_size ? 1 : 0);
+    glUniform1f(p.builtin[kFade], it.fade);
     if (!depth_pass) {
-      glUniform1i(p.loc("u_blend_mode"), static_cast<int>(it.material->blend));
+      glUniform1i(p.builtin[kBlendMode], static_cast<int>(it.material->blend));
       Vec4 pr[kMaxOmni], ca[kMaxOmni];
       for (int k = 0; k < it.light_count; ++k) {
         const OmniInfo& o = omnis[static_cast<std::size_t>(it.lights[static_cast<std::size_t>(k)])];
         pr[k] = Vec4(o.position, o.range);
         ca[k] = Vec4(o.color, o.attenuation);
       }
-      glUniform1i(p.loc("u_omni_count"), it.light_count);
+      glUniform1i(p.builtin[kOmniCount], it.light_count);
       if (it.light_count) {
-        glUniform4fv(p.loc("u_omni_pos_range"), it.light_count, glm::value_ptr(pr[0]));
-        glUniform4fv(p.loc("u_omni_color_atten"), it.light_count, glm::value_ptr(ca[0]));
+        glUniform4fv(p.builtin[kOmniPosRange], it.light_count, glm::value_ptr(pr[0]));
+        glUniform4fv(p.builtin[kOmniColorAtten], it.light_count, glm::value_ptr(ca[0]));
       }
     }
     if (it.bones) {
@@ -794,16 +849,40 @@ struct Renderer::Impl {
     for (Material* m = material; m && pass < 8; m = m->next_pass.get(), ++pass) f(m, pass);
   }
 
-  Program* program_for(Material*& m, bool skinned, bool depth) {
+  // The programs a material draws with, kept on the material so the lookup is not
+  // repeated per object and frame. Tagged with the renderer that made them.
+  struct MaterialPrograms {
+    std::uint64_t renderer = 0;
     std::string path;
-    if (auto* sh = dynamic_cast<ShaderMaterial*>(m)) path = sh->shader_path;
-    Program* p = spatial(path, skinned, depth);
-    if (!p && !path.empty()) {
-      // A missing or broken shader file draws with the default material instead.
-      m = default_material.get();
-      p = spatial("", skinned, depth);
+    Program* programs[4] = {};  // skinned x depth
+    bool resolved[4] = {};
+    bool fallback[4] = {};
+  };
+
+  Program* program_for(Material*& m, bool skinned, bool depth) {
+    auto* cache = static_cast<MaterialPrograms*>(m->gpu_data.get());
+    auto* sh = dynamic_cast<ShaderMaterial*>(m);
+    const std::string& path = sh ? sh->shader_path : std::string();
+    if (!cache || cache->renderer != serial || cache->path != path) {
+      auto fresh = std::make_shared<MaterialPrograms>();
+      fresh->renderer = serial;
+      fresh->path = path;
+      m->gpu_data = fresh;
+      cache = fresh.get();
     }
-    return p;
+    const int k = (skinned ? 1 : 0) + (depth ? 2 : 0);
+    if (!cache->resolved[k]) {
+      Program* p = spatial(path, skinned, depth);
+      if (!p && !path.empty()) {
+        // A missing or broken shader file draws with the default material instead.
+        p = spatial("", skinned, depth);
+        cache->fallback[k] = true;
+      }
+      cache->programs[k] = p;
+      cache->resolved[k] = true;
+    }
+    if (cache->fallback[k]) m = default_material.get();
+    return cache->programs[k];
   }
 
   // `collected`: the owner's nodes when already walked (saves a second walk).
