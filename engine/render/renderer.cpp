@@ -423,6 +423,7 @@ struct Item {
   bool fixed_size = false;
   std::array<int, kMaxOmni> lights{};
   int light_count = 0;
+  std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
   float fade = 1.0f;
   float depth = 0.0f;
   int pass = 0;
@@ -670,9 +671,17 @@ struct Renderer::Impl {
         if (d < worst->first) *worst = {d, i};
       }
     }
-    std::sort(best.begin(), best.begin() + n, [](auto& a, auto& b) { return a.second < b.second; });
-    for (int k = 0; k < n; ++k) it.lights[static_cast<std::size_t>(k)] = best[static_cast<std::size_t>(k)].second;
+    // In light order, so objects lit by the same lights compare equal (and merge).
+    for (int k = 0; k < n; ++k) {
+      int v = best[static_cast<std::size_t>(k)].second, j = k;
+      for (; j > 0 && it.lights[static_cast<std::size_t>(j - 1)] > v; --j)
+        it.lights[static_cast<std::size_t>(j)] = it.lights[static_cast<std::size_t>(j - 1)];
+      it.lights[static_cast<std::size_t>(j)] = v;
+    }
     it.light_count = n;
+    std::uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+    it.light_key = h;
   }
 
   std::size_t push_instance(const Mat4& m, const Vec4& color) {
@@ -1190,8 +1199,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
            std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
   };
   std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_count, a.fade) <
-           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_count, b.fade);
+    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
+           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
     std::vector<Item> out;
