@@ -452,9 +452,17 @@ struct Renderer::Impl {
   std::vector<float> stream;
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 2048, shadow_alloc = 0;
-  std::map<std::pair<int, int>, Target> hdr_targets;
+  // Per view size: the HDR colour target and the two half-size bloom targets.
+  struct ViewTargets {
+    Target hdr, glow_a, glow_b;
+    void release() {
+      hdr.release();
+      glow_a.release();
+      glow_b.release();
+    }
+  };
+  std::map<std::pair<int, int>, ViewTargets> hdr_targets;
   std::set<std::pair<int, int>> hdr_used;  // sizes drawn this frame; the rest are freed
-  Target glow_a, glow_b;
   std::unordered_map<ObjectId, GLuint> bone_textures;
   std::set<ObjectId> bones_used;
   std::shared_ptr<StandardMaterial> default_material = std::make_shared<StandardMaterial>();
@@ -482,8 +490,6 @@ struct Renderer::Impl {
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     for (auto& [k, t] : hdr_targets) t.release();
-    glow_a.release();
-    glow_b.release();
     for (auto& [id, tex] : bone_textures) glDeleteTextures(1, &tex);
   }
 
@@ -1287,7 +1293,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   // Colour pass into the HDR target.
-  Target& hdr = hdr_targets[{w, h}];
+  ViewTargets& targets = hdr_targets[{w, h}];
+  Target& hdr = targets.hdr;
+  Target& glow_a = targets.glow_a;
+  Target& glow_b = targets.glow_b;
   hdr_used.insert({w, h});
   hdr.ensure(w, h, GL_RGBA16F, GL_HALF_FLOAT, true);
   glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);

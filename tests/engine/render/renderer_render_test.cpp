@@ -331,3 +331,19 @@ TEST(RendererLifetime, ResourcesMayOutliveTheContext) {
   tex.reset();
   SUCCEED();
 }
+
+TEST_F(RenderFixture, RepeatsMergeOnlyWhenLitByTheSameLights) {
+  auto* cam = black_stage(tree);
+  cam->set_position(Vec3(0, 3, 14));
+  auto shared = box_mesh(Vec3(0.5f), plain(Color(1, 1, 1)));
+  for (float x : {-5.0f, -4.4f, 5.0f, 2.0f}) add_mesh(tree.root(), shared, Vec3(x, 0, 0));
+  for (float x : {-4.7f, 5.0f}) {
+    auto* l = tree.root()->add<OmniLight3D>();
+    l->omni_range = 1.5f;
+    l->set_position(Vec3(x, 0.5f, 0.5f));
+  }
+  frame();
+  // {-5, -4.4} share the left light, 5 has the right one, 2 has none.
+  EXPECT_EQ(renderer->stats().draw_calls, 3);
+  EXPECT_EQ(renderer->stats().instances, 4);
+}
