@@ -121,7 +121,7 @@ void GameWindow::handle_event(const void* raw) {
   };
   switch (e.type) {
     case SDL_QUIT:
-      tree_.notify_close_request();
+      request_close();
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       tree_.notify_app_paused();
@@ -147,7 +147,7 @@ void GameWindow::handle_event(const void* raw) {
           update_canvas();
           break;
         case SDL_WINDOWEVENT_CLOSE:
-          tree_.notify_close_request();
+          request_close();
           break;
         default:
           break;
@@ -228,7 +228,16 @@ void GameWindow::handle_event(const void* raw) {
   }
 }
 
+// Closing the only window sends both a window-close and a quit event: the tree
+// hears of it once per batch of events.
+void GameWindow::request_close() {
+  if (close_seen_) return;
+  close_seen_ = true;
+  tree_.notify_close_request();
+}
+
 void GameWindow::pump_events() {
+  close_seen_ = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(&e);
 }

@@ -85,6 +85,7 @@ private:
   void apply_mouse_mode();
   int finger_index(std::int64_t finger_id, bool create);
   void handle_event(const void* sdl_event);
+  void request_close();
 
   SceneTree& tree_;
   Options options_;
@@ -93,6 +94,7 @@ private:
   std::vector<std::function<void(int, int)>> overlays_;
   std::map<std::int64_t, int> fingers_;
   int applied_mouse_mode_ = -1;
+  bool close_seen_ = false;
   std::uint64_t frames_ = 0;
   Vec2 canvas_{kDesignWidth, kDesignHeight};
   float scale_ = 1.0f;

@@ -276,6 +276,24 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   EXPECT_EQ(renderer->stats().draw_calls, 1);
 }
 
+TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
+  black_stage(tree);
+  auto* card = add_mesh(tree.root(), quad_mesh(Vec2(2.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, 0));
+  card->visibility_range_end = 8.0f;  // the card is 6 m away
+  auto coverage = [&] {
+    Image img = frame();
+    int red = 0, total = 0;
+    for (int y = H / 2 - 10; y < H / 2 + 10; ++y)
+      for (int x = W / 2 - 10; x < W / 2 + 10; ++x, ++total) red += img.get_pixel(x, y).r > 0.5f;
+    return float(red) / float(total);
+  };
+  EXPECT_FLOAT_EQ(coverage(), 1.0f);
+  card->visibility_range_end_margin = 4.0f;  // 6 m is half way through the fade
+  EXPECT_NEAR(coverage(), 0.5f, 0.1f);
+  card->visibility_range_end_margin = 1.0f;
+  EXPECT_FLOAT_EQ(coverage(), 1.0f);
+}
+
 TEST_F(RenderFixture, TransparentEmissiveBloomAndShadowsOnly) {
   auto* cam = black_stage(tree);
   auto& env = *WorldEnvironment::current_in(tree.root_world());

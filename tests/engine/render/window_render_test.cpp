@@ -225,10 +225,15 @@ TEST(GameWindow, PlatformEventsBecomeInputEventsAndNotifications) {
   EXPECT_EQ(focus, (std::vector<bool>{false, true}));
   EXPECT_EQ(paused, 1);
 
-  // Closing the window asks the tree, which quits by default; the loop then stops.
+  // Closing the window asks the tree once (window close and quit come together),
+  // which quits by default; the loop then stops.
+  int asked = 0;
+  tree.on_close_request(kInvalidObjectId, [&] { ++asked; });
+  push(window_event(SDL_WINDOWEVENT_CLOSE));
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
   EXPECT_FALSE(w->frame(1.0 / 60.0));
   EXPECT_TRUE(tree.quit_requested());
+  EXPECT_EQ(asked, 1);
 }
