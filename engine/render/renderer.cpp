@@ -1140,6 +1140,8 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
     if (error) *error = "the engine's shaders could not be built (see the log)";
     return nullptr;
   }
+  // Surfaces without vertex colours read this constant: white, as if uncoloured.
+  glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
   glGenVertexArrays(1, &im.empty_vao);
   glGenBuffers(1, &im.frame_ubo);
   glGenBuffers(1, &im.shadow_ubo);

@@ -71,6 +71,8 @@ TEST_F(MaterialScene, TexturesVertexColoursAndTriplanar) {
   vc->unshaded = true;
   vc->vertex_color_as_albedo = true;
   add(tree.root(), mesh_from_surface(std::move(s), vc), Vec3(0, -1.2f, 0));
+  // Without vertex colours the albedo stays as it is.
+  add(tree.root(), quad_mesh(Vec2(0.4f), vc), Vec3(0, 0.2f, 0));
 
   // A normal map of flat normals leaves the lit surface as it was.
   auto flat_normal = std::make_shared<StandardMaterial>();
@@ -96,6 +98,7 @@ TEST_F(MaterialScene, TexturesVertexColoursAndTriplanar) {
   Color v = probe(img, *cam, Vec3(0, -1.2f, 0));
   EXPECT_GT(v.b, 0.9f);
   EXPECT_LT(v.r, 0.1f);
+  EXPECT_GT(luma(probe(img, *cam, Vec3(0, 0.2f, 0))), 0.95f);
   Color a = probe(img, *cam, Vec3(-1.2f, -1.2f, 0)), b = probe(img, *cam, Vec3(1.2f, -1.2f, 0));
   EXPECT_NEAR(a.r, b.r, 0.04f);
 }
