@@ -97,18 +97,35 @@ void GameWindow::apply_mouse_mode() {
 
 int GameWindow::finger_index(std::int64_t id, bool create) {
   auto it = fingers_.find(id);
-  if (it != fingers_.end()) return it->second;
+  if (it != fingers_.end()) return it->second.index;
   if (!create) return -1;
   // The lowest index no finger holds, so indices stay small and stable per touch.
   int idx = 0;
   for (bool taken = true; taken; ++idx) {
     taken = false;
     for (auto& [k, v] : fingers_)
-      if (v == idx) taken = true;
+      if (v.index == idx) taken = true;
     if (!taken) break;
   }
-  fingers_[id] = idx;
+  fingers_[id].index = idx;
   return idx;
+}
+
+bool GameWindow::pinch_pair(Vec2& a, Vec2& b) const {
+  const Finger* first = nullptr;
+  const Finger* second = nullptr;
+  for (auto& [id, f] : fingers_) {
+    if (!first || f.index < first->index) {
+      second = first;
+      first = &f;
+    } else if (!second || f.index < second->index) {
+      second = &f;
+    }
+  }
+  if (!first || !second) return false;
+  a = first->position;
+  b = second->position;
+  return true;
 }
 
 void GameWindow::handle_event(const void* raw) {
@@ -215,10 +232,26 @@ void GameWindow::handle_event(const void* raw) {
       const Vec2 pos = window_to_canvas(Vec2(e.tfinger.x * win.x, e.tfinger.y * win.y));
       const int idx = finger_index(static_cast<std::int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
       if (idx < 0) break;  // motion or release of a touch that began elsewhere
+      const auto fid = static_cast<std::int64_t>(e.tfinger.fingerId);
       if (e.type == SDL_FINGERMOTION) {
+        Vec2 a0, b0, a1, b1;
+        const bool pinching = pinch_pair(a0, b0);
+        fingers_[fid].position = pos;
         tree_.push_input(InputEvent::drag(idx, pos, window_to_canvas(Vec2(e.tfinger.dx * win.x, e.tfinger.dy * win.y))));
+        // Two fingers moving apart or together: a pinch, > 1 when spreading.
+        if (pinching && pinch_pair(a1, b1)) {
+          const float before = glm::distance(a0, b0), after = glm::distance(a1, b1);
+          if (before > 1.0f && after != before) {
+            InputEvent m;
+            m.type = InputEvent::Type::Magnify;
+            m.factor = after / before;
+            m.position = (a1 + b1) * 0.5f;
+            tree_.push_input(m);
+          }
+        }
       } else {
-        if (e.type == SDL_FINGERUP) fingers_.erase(static_cast<std::int64_t>(e.tfinger.fingerId));
+        if (e.type == SDL_FINGERDOWN) fingers_[fid].position = pos;
+        if (e.type == SDL_FINGERUP) fingers_.erase(fid);
         tree_.push_input(InputEvent::touch(idx, e.type == SDL_FINGERDOWN, pos));
       }
       break;

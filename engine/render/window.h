@@ -4,6 +4,9 @@
 // tree's max_fps, the root world drawn through its current camera, then the
 // registered overlay passes (the interface) on top.
 //
+// Touches carry a finger index that stays the same for the touch's life (the lowest
+// free one); two fingers moving apart or together also give Magnify events.
+//
 // Canvas: input positions and the interface use canvas pixels. On desktop the canvas
 // is the window (in window points). In the mobile layout it is the 1152 x 648 design
 // canvas scaled to fit the window, grown along the window's longer side so that it
@@ -84,6 +87,8 @@ private:
   void update_canvas();
   void apply_mouse_mode();
   int finger_index(std::int64_t finger_id, bool create);
+  // The two lowest-indexed fingers down, if two are.
+  bool pinch_pair(Vec2& a, Vec2& b) const;
   void handle_event(const void* sdl_event);
   void request_close();
 
@@ -92,7 +97,11 @@ private:
   std::unique_ptr<gl::GlContext> context_;
   std::unique_ptr<Renderer> renderer_;
   std::vector<std::function<void(int, int)>> overlays_;
-  std::map<std::int64_t, int> fingers_;
+  struct Finger {
+    int index = 0;
+    Vec2 position{0.0f};  // canvas pixels
+  };
+  std::map<std::int64_t, Finger> fingers_;
   int applied_mouse_mode_ = -1;
   bool close_seen_ = false;
   std::uint64_t frames_ = 0;

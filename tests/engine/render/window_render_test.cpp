@@ -211,6 +211,16 @@ TEST(GameWindow, PlatformEventsBecomeInputEventsAndNotifications) {
   EXPECT_TRUE(mouse[2].pressed);
   EXPECT_FALSE(mouse[3].pressed);
 
+  // Finger 1 moved toward finger 0 while both were down: a pinch closing in.
+  std::vector<InputEvent> pinches;
+  for (auto& e : rec->events)
+    if (e.type == T::Magnify) pinches.push_back(e);
+  ASSERT_EQ(pinches.size(), 1u);
+  // Finger 0 at the centre; finger 1 went from 0.25 to 0.3 of the width.
+  const Vec2 f0(576, 324), before(288, 486), after(345.6f, 486);
+  EXPECT_NEAR(pinches[0].factor, glm::distance(f0, after) / glm::distance(f0, before), 1e-3f);
+  EXPECT_LT(pinches[0].factor, 1.0f);
+
   ASSERT_EQ(touch.size(), 5u);
   EXPECT_EQ(touch[0].finger, 0);
   EXPECT_EQ(touch[0].position, Vec2(576, 324));
