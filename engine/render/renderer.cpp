@@ -56,11 +56,15 @@ float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c 
 Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
 Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
+constexpr int kMaxFillLights = 3;
+
 struct FrameBlock {
   Mat4 view, projection, inv_view, inv_projection, shadow;
   Vec4 camera_time, sun_direction, sun_color, ambient, fog, fog_sun, viewport, shadow_params;
+  Vec4 fill_direction[kMaxFillLights];  // xyz toward the light, w energy (0: unused)
+  Vec4 fill_color[kMaxFillLights];
 };
-static_assert(sizeof(FrameBlock) == 5 * 64 + 8 * 16, "std140 layout");
+static_assert(sizeof(FrameBlock) == 5 * 64 + (8 + 2 * kMaxFillLights) * 16, "std140 layout");
 
 struct Plane {
   Vec3 n;
@@ -166,7 +170,7 @@ struct Renderer::Impl {
     std::vector<CPUParticles3D*> particles;
     std::vector<Sprite3D*> sprites;
     std::vector<OmniLight3D*> omnis;
-    DirectionalLight3D* sun = nullptr;
+    std::vector<DirectionalLight3D*> directionals;
     std::vector<SubViewport*> viewports;
   };
 
@@ -312,7 +316,7 @@ struct Renderer::Impl {
           } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
             sc.omnis.push_back(om);
           } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
-            if (!sc.sun) sc.sun = dl;
+            sc.directionals.push_back(dl);
           }
         }
       }
@@ -645,11 +649,27 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     fb.fog_sun = Vec4(0.0f, 0.0f, 0.0f, std::clamp(env->fog_sun_scatter, 0.0f, 1.0f));
     clear = linear_rgb(env->background_color);
   }
+  // The sun is the first directional light that casts shadows (else the first one);
+  // a few more shine unshadowed as fill lights.
+  DirectionalLight3D* sun = nullptr;
+  for (auto* d : sc.directionals)
+    if (d->shadow_enabled) {
+      sun = d;
+      break;
+    }
+  if (!sun && !sc.directionals.empty()) sun = sc.directionals.front();
+  int fills = 0;
+  for (auto* d : sc.directionals) {
+    if (d == sun || fills == kMaxFillLights || !(d->light_energy > 0.0f)) continue;
+    fb.fill_direction[fills] = Vec4(-d->direction(), d->light_energy);
+    fb.fill_color[fills] = Vec4(linear_rgb(d->light_color), 1.0f);
+    ++fills;
+  }
   bool shadows = false;
-  if (sc.sun && sc.sun->is_visible_in_tree()) {
-    fb.sun_direction = Vec4(-sc.sun->direction(), std::max(0.0f, sc.sun->light_energy));
-    fb.sun_color = Vec4(linear_rgb(sc.sun->light_color), 0.0f);
-    shadows = sc.sun->shadow_enabled && camera && sc.sun->light_energy > 0.0f;
+  if (sun) {
+    fb.sun_direction = Vec4(-sun->direction(), std::max(0.0f, sun->light_energy));
+    fb.sun_color = Vec4(linear_rgb(sun->light_color), 0.0f);
+    shadows = sun->shadow_enabled && camera && sun->light_energy > 0.0f;
   }
 
   std::vector<OmniInfo> omnis;
@@ -664,7 +684,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   Frustum shadow_frustum{};
   float shadow_dist = 0.0f;
   if (shadows) {
-    shadow_dist = std::min(std::max(1.0f, sc.sun->shadow_max_distance), cam_far);
+    shadow_dist = std::min(std::max(1.0f, sun->shadow_max_distance), cam_far);
     const Transform3D& ct = camera->global_transform();
     Vec3 fwd = glm::normalize(ct.forward()), right = glm::normalize(ct.right()), up = glm::normalize(ct.up());
     float tan_half = ortho ? 0.0f : std::tan(glm::radians(fov) * 0.5f);
@@ -680,7 +700,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     float radius = 0.0f;
     for (auto& c : corners) radius = std::max(radius, glm::distance(c, centre));
     radius = std::ceil(radius * 16.0f) / 16.0f;
-    const Vec3 ldir = sc.sun->direction();
+    const Vec3 ldir = sun->direction();
     const Vec3 lup = std::abs(ldir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lview = glm::lookAt(Vec3(0.0f), ldir, lup);
     Vec4 lc = lview * Vec4(centre, 1.0f);
@@ -694,7 +714,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
     fb.shadow = bias * light_vp;
     const float depth_range = back + radius;
-    fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sc.sun->shadow_bias) / depth_range * 0.5f,
+    fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sun->shadow_bias) / depth_range * 0.5f,
                             texel * 1.5f, shadow_dist);
     fb.sun_color.w = 1.0f;
   }
@@ -964,7 +984,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     FrameBlock sb = fb;
     sb.view = Mat4(1.0f);
     sb.projection = light_vp;
-    sb.inv_view = glm::inverse(glm::lookAt(Vec3(0.0f), sc.sun->direction(), Vec3(0, 1, 0)));
+    sb.inv_view = glm::inverse(glm::lookAt(Vec3(0.0f), sun->direction(), Vec3(0, 1, 0)));
     glBindBuffer(GL_UNIFORM_BUFFER, shadow_ubo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &sb, GL_STREAM_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, shadow_ubo);

@@ -23,7 +23,7 @@ out vec4 v_instance_color;
 
 #ifdef SKINNED
 mat4 joint_matrix(uint j) {
-  int r = int(j);
+  int r = min(int(j), textureSize(u_bones, 0).y - 1);  // a bad index reads the last joint
   return mat4(texelFetch(u_bones, ivec2(0, r), 0), texelFetch(u_bones, ivec2(1, r), 0),
               texelFetch(u_bones, ivec2(2, r), 0), texelFetch(u_bones, ivec2(3, r), 0));
 }

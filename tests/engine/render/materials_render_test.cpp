@@ -184,3 +184,28 @@ TEST_F(MaterialScene, NormalMapsLeanTheWayThePictureSays) {
   EXPECT_LT(g_up + 0.03f, g_flat);
   EXPECT_LT(g_flat + 0.03f, g_down);
 }
+
+// A second directional light fills in unshadowed: both sides of the box are lit.
+TEST_F(MaterialScene, ExtraDirectionalLightsFillIn) {
+  WorldEnvironment::current_in(tree.root_world())->ambient_light_energy = 0.0f;
+  cam->set_position(Vec3(0, 0, 5));
+  auto* box = add(tree.root(), box_mesh(Vec3(1.0f)), Vec3(0.0f));
+  box->set_rotation(Vec3(0, 0.78f, 0));  // two faces toward the camera
+  auto* sun = tree.root()->add<DirectionalLight3D>("Sun");
+  sun->shadow_enabled = true;
+  sun->look_at(Vec3(-1, 0, 0));  // lights the right face
+  Image one = frame();
+  auto* fill = tree.root()->add<DirectionalLight3D>("Fill");
+  fill->light_color = Color(0.3f, 0.5f, 1.0f);
+  fill->look_at(Vec3(1, 0, 0));  // lights the left face
+  Image two = frame();
+  save(two, "fill_light");
+  const Vec3 left(-0.35f, 0, 0.5f), right(0.35f, 0, 0.5f);
+  EXPECT_LT(luma(probe(one, *cam, left)), 0.05f);
+  EXPECT_GT(luma(probe(one, *cam, right)), 0.3f);
+  Color l = probe(two, *cam, left);
+  EXPECT_GT(l.b, 0.3f);
+  EXPECT_GT(l.b, l.r);
+  EXPECT_NEAR(luma(probe(two, *cam, right)), luma(probe(one, *cam, right)), 0.02f);
+  EXPECT_GT(renderer->stats().shadow_draw_calls, 0);  // the sun keeps its shadows
+}
