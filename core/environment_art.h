@@ -87,7 +87,7 @@ public:
   // Touch layout in force (fewer, nearer scenery draws); read when entering the tree.
   bool mobile = false;
 
-  // Shared materials, made on entering the tree.
+  // Shared materials, made on entering the tree (or on the first request for a piece).
   std::shared_ptr<engine::StandardMaterial> ground, stone, bark, leaf;
   // The boulder every rock of the island and of the streamed chunks draws, and its hull.
   std::shared_ptr<engine::Mesh> rock_mesh;
@@ -100,7 +100,7 @@ public:
   void rebuild_ground();
   // A palm (coastal) or pine model under `parent`, named "BlenderTree", scaled by
   // `size` and turned by `angle` radians about the vertical axis. A primitive trunk
-  // and crown stand in when the model cannot be loaded.
+  // and crown stand in when the model cannot be loaded. Null without a parent.
   engine::Node3D* add_blender_tree(engine::Node* parent, bool coastal, double size, double angle);
   // The shared ground shader material (soil, beach sand, caustics, winter snow).
   std::shared_ptr<engine::ShaderMaterial> shoreline_material();

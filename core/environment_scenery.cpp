@@ -114,6 +114,8 @@ EnvironmentArt::Kit& EnvironmentArt::kit() {
 // Set-up
 
 void EnvironmentArt::_ready() {
+  // A copy of a built island arrives with its scenery already in place.
+  if (find_child("EditableGround", false)) return;
   mobile = is_mobile_mode();
   scenery_rng_.seed(kScenerySeed);
   terrain_noise.set_seed(kNoiseSeed);
@@ -134,7 +136,9 @@ std::shared_ptr<engine::StandardMaterial> EnvironmentArt::plain(const Color& col
   return m;
 }
 
+// Idempotent: the shared pieces may be asked for before the node enters the tree.
 void EnvironmentArt::load_materials() {
+  if (ground) return;
   ground = textured("forest_ground_04", 0.4f);
   stone = textured("rock_boulder_dry", 0.55f);
   bark = textured("bark_brown_01", 0.7f);
@@ -145,6 +149,7 @@ void EnvironmentArt::load_materials() {
 }
 
 void EnvironmentArt::make_rock_mesh() {
+  if (rock_mesh) return;
   static bool warned = false;
   auto model = engine::instantiate_model(kRockModel);
   std::vector<MeshInstance3D*> found;
@@ -201,6 +206,8 @@ void EnvironmentArt::make_rock_mesh() {
 // Pieces
 
 MeshInstance3D* EnvironmentArt::add_rock(const Vec3& position, const Vec3& scale) {
+  load_materials();
+  make_rock_mesh();
   auto* rock = add<MeshInstance3D>("Rock");
   rock->mesh = rock_mesh;
   rock->material_override = stone;
@@ -397,6 +404,8 @@ void EnvironmentArt::build_palms() {
 }
 
 engine::Node3D* EnvironmentArt::add_blender_tree(engine::Node* parent, bool coastal, double size, double angle) {
+  if (!parent) return nullptr;
+  load_materials();
   static bool warned_palm = false, warned_pine = false;
   const char* path = coastal ? kPalmModel : kPineModel;
   std::unique_ptr<engine::Node3D> model = engine::instantiate_model(path);
@@ -548,6 +557,7 @@ void EnvironmentArt::build_camp() {
 
 std::shared_ptr<engine::ShaderMaterial> EnvironmentArt::shoreline_material() {
   if (shoreline_) return shoreline_;
+  load_materials();
   shoreline_ = std::make_shared<engine::ShaderMaterial>();
   shoreline_->name = "shoreline";
   shoreline_->shader_path = "shaders/shoreline.glsl";

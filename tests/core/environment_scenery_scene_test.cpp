@@ -148,6 +148,11 @@ TEST_F(Scenery, FirstTenPalmsStandOnTheBeachOnEveryDevice) {
       EXPECT_FLOAT_EQ(p[i]->position().y, float(art_->height_at(want_x[i], 17))) << i;
     }
     for (std::size_t i = 10; i < p.size(); ++i) (mobile ? mobile_z : desktop_z).push_back(p[i]->position().z);
+    // Phones draw the trees less far.
+    std::vector<MeshInstance3D*> meshes;
+    p[0]->find_all(meshes);
+    ASSERT_FALSE(meshes.empty());
+    EXPECT_EQ(meshes[0]->visibility_range_end, mobile ? 95.0f : 190.0f);
   }
   // The loop before the palms draws differently, so the inland palms move.
   EXPECT_NE(desktop_z, mobile_z);
@@ -428,6 +433,13 @@ TEST_F(Scenery, SharedPiecesAndNamesOtherModulesLookUp) {
   EXPECT_EQ(children_named(*art_, "CaveWall").size(), 152u);
   EXPECT_EQ(children_named(*art_, "Lantern").size(), 16u + 2u + 2u);
   EXPECT_EQ(children_named(*art_, "Crystal").size(), 5u);
+
+  // A bare terrain node (never in a tree) still hands out complete pieces.
+  EnvironmentArt bare;
+  auto bare_soil = std::get<std::shared_ptr<engine::Texture>>(*bare.shoreline_material()->uniform("soil"));
+  EXPECT_NE(bare_soil, nullptr);
+  EXPECT_EQ(bare_soil, bare.ground->albedo_texture);
+  EXPECT_EQ(bare.add_rock({1, 2, 3}, Vec3(2))->mesh, bare.rock_mesh);
 
   // Pines for other builders.
   auto holder = std::make_unique<Node3D>("Holder");
