@@ -7,9 +7,9 @@
 #include "core/environment_art.h"
 #include "core/ore_catalog.h"
 #include "core/player.h"
+#include "core/resource_art.h"
 #include "core/starter_deposits.h"
 #include "core/survival.h"
-#include "engine/assets/gltf_loader.h"
 #include "engine/render/lights.h"
 
 namespace game {
@@ -24,18 +24,12 @@ const EnvironmentArt* terrain_of(const engine::Node& controller) {
   return root ? dynamic_cast<const EnvironmentArt*>(root->child(0)) : nullptr;
 }
 
-// The deposit's model, named "OreVisual". A missing model file gives an empty node,
-// so the deposit still works headless.
+// The deposit's model, named "OreVisual".
 std::unique_ptr<engine::Node3D> ore_model(std::string_view kind) {
-  auto model = engine::instantiate_model(ore_catalog::model_path(ore_catalog::asset(kind)));
+  auto model = resource_art::create(ore_catalog::asset(kind));
   model->set_name("OreVisual");
   return model;
 }
-
-// The deposit's glow marker and the strike's knock-back of its model come with the
-// resource art; until then a deposit carries its kind for them.
-void mark_ore(engine::Node3D& node, std::string_view kind) { node.set_meta("resource_kind", std::string(kind)); }
-void recoil_ore(engine::Node3D& /*model*/) {}
 
 float distance_to(const engine::Node3D& a, const engine::Node3D& b) {
   return glm::distance(a.global_position(), b.global_position());
@@ -56,7 +50,7 @@ void Survival::build_deposits_and_gathers() {
     const double ground = art ? art->mesh_ground_height(x, d.z) : 0.0;
     node->set_position({static_cast<float>(x), static_cast<float>(ground + sdp::DEPOSIT_LIFT), static_cast<float>(d.z)});
     node->add_child(ore_model(d.kind));
-    mark_ore(*node, d.kind);
+    resource_art::mark_resource(node, d.kind, 0.0);
     deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0});
   }
   // The valley places the pickups and gives them their visuals.
@@ -184,7 +178,7 @@ void Survival::mining_impact(const engine::Vec3& point) {
   // plays here once that layer exists.
   for (OreDeposit& d : deposits) {
     if (!d.node || glm::distance(d.node->global_position(), point) > static_cast<float>(sdp::IMPACT_REACH)) continue;
-    if (auto* model = d.node->find_child_of<engine::Node3D>("OreVisual", false)) recoil_ore(*model);
+    if (auto* model = d.node->find_child_of<engine::Node3D>("OreVisual", false)) resource_art::recoil(model);
   }
 }
 

@@ -92,6 +92,13 @@ protected:
   void build(Ground g, float half = 40.0f) {
     if (g == Ground::Terrain) {
       art = main->add<game::EnvironmentArt>();
+      // Only the height field: the island's own ground and rocks go, so the tests
+      // walk exactly the ground laid below (and its gaps).
+      if (Node* ground = art->find_child("EditableGround", false)) ground->free_now();
+      std::vector<ObjectId> rocks;
+      for (Node* n : tree.get_nodes_in_group("solid_rocks")) rocks.push_back(n->id());
+      for (ObjectId id : rocks)
+        if (Node* n = object_db::get(id)) n->free_now();
       const float cell = static_cast<float>(game::EnvironmentArt::kGridCell);
       const int cells = static_cast<int>(2.0f * half / cell);
       add_trimesh(main,

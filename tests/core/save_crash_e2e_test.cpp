@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -49,28 +48,24 @@ pid_t spawn_game(const std::string& user_dir) {
 TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
   testing_support::TempDir dir("vellmora-crash");
   const std::string save = (dir.path() / "survival_save_v1.json").string();
-  // The kill window follows the game's start-up time, so that a slower start-up
-  // (more scenery, a loaded machine) still leaves many runs that reach a save.
-  std::int64_t last_gold = -1;
-  int window_us = 60000;
+  std::chrono::microseconds first_save{0};
+  // How long the game takes to its first save on this machine (sanitizer builds are
+  // slower): the kills then fall anywhere from start-up to well into the saving.
+  using clock = std::chrono::steady_clock;
   {
-    const auto began = std::chrono::steady_clock::now();
     pid_t pid = spawn_game(dir.str());
     ASSERT_GT(pid, 0);
-    while (!engine::file_exists(save) && std::chrono::steady_clock::now() - began < std::chrono::seconds(20))
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    const auto first_save = std::chrono::steady_clock::now() - began;
+    const auto t0 = clock::now();
+    while (!engine::file_exists(save) && clock::now() - t0 < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::waitpid(pid, nullptr, 0);
     ASSERT_TRUE(engine::file_exists(save)) << "the game never saved";
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(first_save).count();
-    window_us = std::max(window_us, static_cast<int>(std::min<long long>(2 * us, 5'000'000)));
-    if (auto text = engine::read_file(save))
-      if (auto doc = engine::parse_json(*text)) last_gold = engine::read_int64(engine::read_object(*doc, "inventory"), "gold", -1);
+    first_save = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0);
   }
   std::mt19937 rng(20261231);
-  std::uniform_int_distribution<int> delay_us(0, window_us);
+  std::uniform_int_distribution<long> delay_us(0, 2 * first_save.count() + 50000);
+  std::int64_t last_gold = -1;
   int advanced = 0;
   for (int run = 0; run < 200; ++run) {
     pid_t pid = spawn_game(dir.str());
@@ -79,10 +74,7 @@ TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (!engine::file_exists(save)) {
-      ASSERT_EQ(last_gold, -1) << "run " << run << ": the save file vanished";
-      continue;
-    }
+    ASSERT_TRUE(engine::file_exists(save)) << "run " << run << ": the save file vanished";
     auto text = engine::read_file(save);
     ASSERT_TRUE(text) << "run " << run;
     auto doc = engine::parse_json(*text);
@@ -97,5 +89,6 @@ TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
     last_gold = gold;
   }
   EXPECT_GT(advanced, 20) << "the game should have saved in many runs";
-  std::printf("%d of 200 runs saved new progress; last gold %lld\n", advanced, static_cast<long long>(last_gold));
+  std::printf("first save after %lld us; %d of 200 runs saved new progress; last gold %lld\n",
+              static_cast<long long>(first_save.count()), advanced, static_cast<long long>(last_gold));
 }
