@@ -12,9 +12,6 @@ EnvironmentArt::EnvironmentArt(std::string name) : engine::Node3D(std::move(name
   terrain_noise.set_frequency(kNoiseFrequency);
 }
 
-// The terrain, cave and camp scenery is not built yet; the queries need no set-up.
-void EnvironmentArt::_ready() {}
-
 double EnvironmentArt::height_at(double x, double z) const {
   const auto sample = [this](double a, double b) { return terrain_noise.get_noise_2d(a, b); };
   return height_field(sample, terrain_patches, x, z);

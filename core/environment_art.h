@@ -5,9 +5,14 @@
 //
 // A bare instance that never enters the scene tree (the dedicated server's) answers
 // exactly like a live one: the noise is configured at construction.
+//
+// Entering the tree builds the home island's fixed scenery on the field (sky, sun,
+// ground, rocks, palms, cave, camp; environment_scenery.cpp) and the materials and
+// rock mesh that other scenery builders share.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +20,19 @@
 #include "core/level_plot.h"
 #include "engine/math/mathf.h"
 #include "engine/math/noise.h"
+#include "engine/math/random.h"
+#include "engine/render/image.h"
 #include "engine/scene/node3d.h"
+
+namespace engine {
+class ConvexHullShape3D;
+class Material;
+class Mesh;
+class MeshInstance3D;
+class ShaderMaterial;
+class Shape3D;
+class StandardMaterial;
+}  // namespace engine
 
 namespace game {
 
@@ -57,10 +74,69 @@ public:
   // Flattening plots in force, in order (later ones win where they overlap).
   std::vector<LevelPlot> terrain_patches;
 
+  // Scenery ------------------------------------------------------------------------
+  static constexpr std::uint64_t kScenerySeed = 1728;
+  // Iterations of the generator-advancing loop; they decide where the palms and
+  // stalactites after it fall, so they are part of the saved chop keys.
+  static constexpr int kPreserveIterationsMobile = 2500;
+  static constexpr int kPreserveIterationsDesktop = 7500;
+  static constexpr const char* kPalmModel = "assets/models/world/CoastalPalm.glb";
+  static constexpr const char* kPineModel = "assets/models/world/HighlandPine.glb";
+  static constexpr const char* kRockModel = "assets/models/world/GraniteBoulder.glb";
+
+  // Touch layout in force (fewer, nearer scenery draws); read when entering the tree.
+  bool mobile = false;
+
+  // Shared materials, made on entering the tree (or on the first request for a piece).
+  std::shared_ptr<engine::StandardMaterial> ground, stone, bark, leaf;
+  // The boulder every rock of the island and of the streamed chunks draws, and its hull.
+  std::shared_ptr<engine::Mesh> rock_mesh;
+  std::shared_ptr<engine::ConvexHullShape3D> rock_collision;
+  // Season values the island layer sets; they seed the shoreline material.
+  engine::Vec3 season_tint{1.0f, 1.0f, 1.0f};
+  float winter_snow = 0.0f;
+
+  // Replaces "EditableGround" with a mesh of the current height field.
+  void rebuild_ground();
+  // A palm (coastal) or pine model under `parent`, named "BlenderTree", scaled by
+  // `size` and turned by `angle` radians about the vertical axis. A primitive trunk
+  // and crown stand in when the model cannot be loaded. Null without a parent.
+  engine::Node3D* add_blender_tree(engine::Node* parent, bool coastal, double size, double angle);
+  // The shared ground shader material (soil, beach sand, caustics, winter snow).
+  std::shared_ptr<engine::ShaderMaterial> shoreline_material();
+  // A plain material of a colour with roughness 0.8.
+  static std::shared_ptr<engine::StandardMaterial> plain(const engine::Color& color);
+  // A rock mesh node under this node, drawn in `stone`, with its static body (group
+  // "solid_rocks") as a direct child. Returns the mesh node.
+  engine::MeshInstance3D* add_rock(const engine::Vec3& position, const engine::Vec3& scale);
+
 protected:
   EnvironmentArt(const EnvironmentArt&) = default;
-  // Set-up hook: the scenery built on the field joins here.
+  // Builds the scenery.
   void _ready() override;
+
+private:
+  void load_materials();
+  void make_rock_mesh();
+  void build_lighting();
+  void build_terrain();
+  void build_palms();
+  void build_cave();
+  void build_camp();
+  void preserve_scenery_seed(int iterations);
+  engine::MeshInstance3D* add_box(const engine::Vec3& position, const engine::Vec3& size,
+                                  const std::shared_ptr<engine::Material>& material, bool solid, bool visible);
+  void add_lantern(const engine::Vec3& at, const engine::Color& color);
+  std::shared_ptr<engine::StandardMaterial> glow_material(const engine::Color& color, float energy);
+  std::shared_ptr<engine::Material> double_sided(const std::shared_ptr<engine::Material>& m);
+
+  // The scenery generator.
+  engine::Random scenery_rng_{kScenerySeed};
+  std::shared_ptr<engine::ShaderMaterial> shoreline_;
+  // Meshes, shapes and materials the pieces share (environment_scenery.cpp).
+  struct Kit;
+  std::shared_ptr<Kit> kit_;
+  Kit& kit();
 };
 
 // ---------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "core/world.h"
 #include "engine/anim/animation_player.h"
 #include "engine/assets/gltf_loader.h"
+#include "engine/render/environment.h"
+#include "engine/render/image_io.h"
 #include "engine/math/mathf.h"
 #include "engine/os/project_settings.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -69,7 +71,6 @@ Player::Player() : engine::CharacterBody3D("Player") {
   set_floor_snap_length(0.3f);
   set_physics_process(true);
   set_process(true);
-  set_process_input(true);
   set_process_unhandled_input(true);
 }
 
@@ -184,6 +185,7 @@ void Player::_enter_tree() {
     listening_ = true;
     tree()->on_focus_changed(id(), [this](bool in) { _focus_changed(in); });
     tree()->on_app_paused(id(), [this] { _focus_changed(false); });
+    tree()->on_input_observed(id(), [this](const InputEvent& e) { _observe_input(e); });
   }
 }
 
@@ -223,9 +225,15 @@ void Player::build_rig() {
 }
 
 void Player::prepare_underwater_environment() {
-  // Environment seam: once the renderer's Environment exists, build it here from
-  // UNDERWATER (plain background, ambient light, fog) and keep it in
-  // underwater_environment. Until then the camera keeps the world's view.
+  auto env = std::make_shared<engine::Environment>();
+  env->background = engine::Environment::Background::Color;
+  env->background_color = engine::color_hex(UNDERWATER.background, env->background_color);
+  env->ambient_light_color = engine::color_hex(UNDERWATER.ambient, env->ambient_light_color);
+  env->ambient_light_energy = UNDERWATER.ambient_energy;
+  env->fog_enabled = true;
+  env->fog_light_color = engine::color_hex(UNDERWATER.fog, env->fog_light_color);
+  env->fog_density = UNDERWATER.fog_density;
+  underwater_environment = std::move(env);
 }
 
 void Player::set_underwater_view(bool underwater) {
@@ -305,11 +313,11 @@ void Player::_focus_changed(bool has_focus) {
   }
 }
 
-void Player::_input(InputEvent& event) {
-  // Escape by physical key, before any panel: the mouse stays free until the next
-  // click in the game, whatever the menus ask meanwhile.
+void Player::_observe_input(const InputEvent& event) {
+  // Escape by physical key, before any panel and whether or not one takes it: the
+  // mouse stays free until the next click in the game, whatever the menus ask.
   if (event.type == InputEvent::Type::Key && event.pressed && !event.echo &&
-      event.physical_key == engine::key::ESCAPE) {
+      event.physical_key == engine::key::ESCAPE && tree()) {
     capture_needs_click = true;
     tree()->input().set_mouse_mode(MouseMode::Visible);
   }

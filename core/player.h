@@ -9,8 +9,9 @@
 // foot at the body's origin). Set-up adds "Pivot" / "SpringArm" / "Camera".
 //
 // Input, in the tree's order (engine/scene/scene_tree.h):
-//   * _input (before the interface): a pressed Escape key frees the mouse and marks
-//     a click as pending; the event is left for the panels.
+//   * an input observer (before every handler, see SceneTree::on_input_observed): a
+//     pressed Escape key frees the mouse and marks a click as pending, even when a
+//     panel then takes the key to close itself.
 //   * _unhandled_input: camera keys, wheel zoom, Escape, the capturing left click,
 //     the camera cycle, mouse look and the reset key, in that order. The controller
 //     is a later sibling, so it sees each event first: a click that arrives with a
@@ -201,6 +202,8 @@ public:
   static engine::AnimationPlayer* prepare_character_model(engine::Node3D& instance, bool female);
   // Window or application focus changed.
   void _focus_changed(bool has_focus);
+  // Every input event, before any handler.
+  void _observe_input(const engine::InputEvent& event);
   // The environment switch of the camera, applied every frame.
   void set_underwater_view(bool underwater);
   void prepare_underwater_environment();
@@ -211,7 +214,6 @@ protected:
   void _ready() override;
   void _process(double delta) override;
   void _physics_process(double delta) override;
-  void _input(engine::InputEvent& event) override;
   void _unhandled_input(engine::InputEvent& event) override;
 
 private:

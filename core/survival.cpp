@@ -7,6 +7,9 @@
 #include "core/world.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
+#include "engine/render/cpu_particles3d.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/primitive_meshes.h"
 #include "engine/scene/scene_tree.h"
 
 namespace game {
@@ -136,17 +139,21 @@ void Survival::build_weather_emitters() {
 // Module wiring ----------------------------------------------------------------------
 
 void Survival::register_contracts(engine::Node* module) {
-  if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p);
-  if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = s;
-  if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = k;
+  if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p, module->id());
+  if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = {module->id(), s};
+  if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = {module->id(), k};
 }
 
-void Survival::add_menu_panel(MenuPanel* panel) {
-  if (panel && std::find(menu_panels_.begin(), menu_panels_.end(), panel) == menu_panels_.end())
-    menu_panels_.push_back(panel);
+void Survival::add_menu_panel(MenuPanel* panel, engine::ObjectId owner) {
+  if (!panel) return;
+  for (const auto& c : menu_panels_)
+    if (c.iface == panel) return;
+  menu_panels_.push_back({owner, panel});
 }
 
-void Survival::remove_menu_panel(MenuPanel* panel) { std::erase(menu_panels_, panel); }
+void Survival::remove_menu_panel(MenuPanel* panel) {
+  std::erase_if(menu_panels_, [&](const auto& c) { return c.iface == panel; });
+}
 
 engine::Node* Survival::make_overlay(int order) {
   // A plain node until the interface toolkit's layer lands; it carries its order.
@@ -157,7 +164,7 @@ engine::Node* Survival::make_overlay(int order) {
 
 SaveSection* Survival::section(std::string_view key) const {
   auto it = sections_.find(key);
-  return it == sections_.end() ? nullptr : it->second;
+  return it == sections_.end() ? nullptr : it->second.get();
 }
 
 // Shared services ---------------------------------------------------------------------
@@ -168,7 +175,8 @@ void Survival::tell(const std::string& text) {
 }
 
 int Survival::bought_skill_points(std::string_view skill) const {
-  return skills_ ? std::max(0, skills_->bought_skill_points(skill)) : 0;
+  const ProgressionSkills* shop = skills_.get();
+  return shop ? std::max(0, shop->bought_skill_points(skill)) : 0;
 }
 
 int Survival::level(std::string_view skill) const {
@@ -183,7 +191,8 @@ void Survival::_refresh_ui() {
 
 void Survival::_menu_state(bool capture) {
   bool locked = controls_finished;
-  for (const MenuPanel* p : menu_panels_) locked = locked || p->panel_open();
+  for (const auto& c : menu_panels_)
+    if (const MenuPanel* p = c.get()) locked = locked || p->panel_open();
   if (player) {
     player->controls_locked = locked;
     // The island's building placement and the world pointer's cursor mode also
@@ -195,20 +204,42 @@ void Survival::_menu_state(bool capture) {
 
 engine::Node3D* Survival::_piece(engine::Node* parent, const engine::Vec3& position, const engine::Vec3& size,
                                  const engine::Color& colour, bool sphere) {
-  // Minimal until the renderer's meshes land: a positioned node that carries what
-  // the mesh will be built from (box or 12 x 6 sphere, plain material, roughness 0.85).
-  auto node = std::make_unique<engine::Node3D>(sphere ? "SpherePiece" : "BoxPiece");
+  // The unit sphere is shared by every sphere piece; a box mesh has its own size.
+  static const std::shared_ptr<engine::Mesh> unit_sphere = engine::sphere_mesh(0.5f, 1.0f, 12, 6);
+  auto material = std::make_shared<engine::StandardMaterial>();
+  material->albedo = colour;
+  material->roughness = 0.85f;
+  auto node = std::make_unique<engine::MeshInstance3D>(sphere ? "SpherePiece" : "BoxPiece");
+  node->mesh = sphere ? unit_sphere : engine::box_mesh(size);
+  node->material_override = std::move(material);
   node->set_position(position);
-  node->set_meta("piece_size", size);
-  node->set_meta("piece_colour", colour);
-  node->set_meta("piece_sphere", sphere);
   if (sphere) node->set_scale(size);
-  auto* out = static_cast<engine::Node3D*>(parent ? parent->add_child(std::move(node)) : add_child(std::move(node)));
-  return out;
+  engine::Node* host = parent ? parent : this;
+  return static_cast<engine::Node3D*>(host->add_child(std::move(node)));
 }
 
-void Survival::_burst(const engine::Vec3& /*position*/, const engine::Color& /*colour*/) {
-  // Sparks need the particle system of the renderer; nothing to show until then.
+void Survival::_burst(const engine::Vec3& position, const engine::Color& colour) {
+  auto material = std::make_shared<engine::StandardMaterial>();
+  material->albedo = colour;
+  material->unshaded = true;
+  auto sparks = std::make_unique<engine::CPUParticles3D>("Burst");
+  sparks->mesh = engine::box_mesh({0.045f, 0.09f, 0.045f});
+  sparks->material_override = std::move(material);
+  sparks->amount = 24;
+  sparks->one_shot = true;
+  sparks->explosiveness = 1.0f;
+  sparks->lifetime = 0.45f;
+  sparks->direction = {0.0f, 1.0f, 0.0f};
+  sparks->spread = 100.0f;
+  sparks->initial_velocity_min = 1.0f;
+  sparks->initial_velocity_max = 3.0f;
+  sparks->gravity = {0.0f, -6.0f, 0.0f};
+  sparks->set_position(position);
+  auto* emitter = add_child(std::move(sparks));
+  const engine::ObjectId id = emitter->id();
+  tree()->create_timer(0.8, [id] {
+    if (auto* n = engine::object_db::get(id)) n->queue_free();
+  }, false, id);
 }
 
 bool Survival::at_forge() const {

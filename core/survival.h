@@ -257,7 +257,8 @@ public:
   }
   // Registers a node's MenuPanel, SaveSection and ProgressionSkills interfaces.
   void register_contracts(engine::Node* module);
-  void add_menu_panel(MenuPanel* panel);
+  // A panel that counts for the lock; `owner` is the node that carries it, if any.
+  void add_menu_panel(MenuPanel* panel, engine::ObjectId owner = engine::kInvalidObjectId);
   void remove_menu_panel(MenuPanel* panel);
   // A new overlay layer of the given order, a child of the controller, for a
   // module that is a screen control.
@@ -337,9 +338,19 @@ private:
   void on_app_paused();
   void confirm_restart();
 
-  std::vector<MenuPanel*> menu_panels_;
-  std::map<std::string, SaveSection*, std::less<>> sections_;
-  ProgressionSkills* skills_ = nullptr;
+  // A registered interface and the node that carries it: a module freed before the
+  // controller drops out of every walk instead of leaving a dangling pointer.
+  template <class T>
+  struct Contract {
+    engine::ObjectId owner = engine::kInvalidObjectId;  // invalid: not a node of its own
+    T* iface = nullptr;
+    T* get() const {
+      return owner == engine::kInvalidObjectId || engine::object_db::is_alive(owner) ? iface : nullptr;
+    }
+  };
+  std::vector<Contract<MenuPanel>> menu_panels_;
+  std::map<std::string, Contract<SaveSection>, std::less<>> sections_;
+  Contract<ProgressionSkills> skills_;
   bool startup_loaded_ = false;  // start-up step 9 has happened
   bool save_dirty_ = false;
   bool flush_queued_ = false;

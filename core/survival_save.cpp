@@ -99,8 +99,8 @@ Json Survival::build_document() const {
   put("progression");
   for (const char* key : SECTION_RESTORE_ORDER) put(key);
   // Sections outside the fixed order (none today) still travel with the document.
-  for (const auto& [key, s] : sections_)
-    if (!doc.contains(key)) doc[key] = s->export_state();
+  for (const auto& [key, c] : sections_)
+    if (SaveSection* s = c.get(); s && !doc.contains(key)) doc[key] = s->export_state();
   sd::write_controller_keys(controller_keys(), doc);
   return doc;
 }

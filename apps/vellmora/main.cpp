@@ -9,6 +9,7 @@
 #include "core/world.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_window.h"
 #include "engine/scene/scene_tree.h"
 
 namespace {
@@ -110,5 +111,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellmora: %s; running without a window\n", error.c_str());
     return run_headless(tree, opt);
   }
+  engine::attach_interface(*window, tree);
   return window->run();
 }

@@ -38,7 +38,7 @@ CPUParticles3D::CPUParticles3D(const CPUParticles3D& o)
       use_color_ramp(o.use_color_ramp),
       color_ramp_start(o.color_ramp_start),
       color_ramp_end(o.color_ramp_end),
-      on_finished(o.on_finished),
+      // on_finished is not copied: it usually captures the original's owner.
       rng_(o.rng_) {}
 
 float CPUParticles3D::rand01() {

@@ -19,8 +19,9 @@ public:
 
   Background background = Background::ClearColor;
   Color background_color{0.3f, 0.3f, 0.3f, 1.0f};  // sRGB
-  // A sky shader: a GLSL file whose `void sky()` writes COLOR from EYEDIR,
-  // SUN_DIRECTION, SUN_COLOR, TIME (see shaders/sky_example.glsl).
+  // A sky shader: a GLSL file whose `void sky()` writes COLOR (linear HDR) from
+  // EYEDIR, SUN_DIRECTION, SUN_COLOR, SUN_ENERGY, TIME, SCREEN_UV (see
+  // engine/render/shaders/default_sky.glsl, also drawn when this one is missing).
   std::shared_ptr<ShaderMaterial> sky_material;
 
   Color ambient_light_color{0.0f, 0.0f, 0.0f, 1.0f};  // sRGB

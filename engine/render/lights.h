@@ -15,7 +15,8 @@ public:
   bool shadow_enabled = false;
 };
 
-// Shines along its -Z axis.
+// Shines along its -Z axis. One per world is the sun (the first with shadows, else
+// the first); up to three more light the scene unshadowed.
 class DirectionalLight3D : public Light3D {
   VM_NODE_CLASS(DirectionalLight3D)
 public:

@@ -32,6 +32,7 @@ protected:
   Material(const Material&) = default;
 };
 
+// Colours are sRGB, as designers pick them; the renderer converts to linear.
 class StandardMaterial : public Material {
 public:
   Color albedo{1, 1, 1, 1};
@@ -57,6 +58,16 @@ public:
   std::shared_ptr<Material> duplicate() const override { return std::make_shared<StandardMaterial>(*this); }
 };
 
+// A material drawn by a GLSL file (GLSL 330 with the engine's values predeclared,
+// see engine/render/shaders/spatial_globals.glsl and common.glsl):
+//   void vertex()   optional: move VERTEX / NORMAL (model space); reads TIME,
+//                   MODEL_MATRIX, VIEW_MATRIX, PROJECTION_MATRIX, UV, COLOR.
+//   void fragment() writes ALBEDO, ALPHA, EMISSION, ROUGHNESS, METALLIC, NORMAL from
+//                   WORLD_POSITION, NORMAL, VIEW, UV, COLOR, TIME, SCREEN_UV.
+//   #define RENDER_UNSHADED  skips lighting.
+// `uniform` declarations in the file take their values from `uniforms` (colours are
+// passed as given, unconverted). A missing or broken file draws with the default
+// material and logs why.
 class ShaderMaterial : public Material {
 public:
   using Uniform = std::variant<float, int, Vec2, Vec3, Vec4, Color, std::shared_ptr<Texture>>;

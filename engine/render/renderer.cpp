@@ -21,6 +21,7 @@
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl_context.h"
+#include "engine/render/gl/gl_resources.h"
 #include "engine/render/gl/gl_texture.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
@@ -46,283 +47,24 @@ RenderStats& RenderStats::operator+=(const RenderStats& o) {
 
 namespace {
 
-constexpr int kMaxOmni = 8;
-constexpr GLuint kShadowUnit = 0, kBonesUnit = 1, kAlbedoUnit = 2, kNormalUnit = 3, kFirstUserUnit = 4;
-constexpr int kInstanceFloats = 20;  // mat4 + colour
+using namespace gl;
 
-void log_error(const std::string& msg) { std::fprintf(stderr, "[render] %s\n", msg.c_str()); }
+constexpr int kMaxOmni = 8;
+constexpr int kInstanceFloats = 20;  // mat4 + colour
 
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b)}; }
 Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
-// ---------------------------------------------------------------------------------
-// Programs
-
-struct Program {
-  GLuint id = 0;
-  std::unordered_map<std::string, GLint> locs;
-  std::unordered_map<std::string, GLenum> types;  // active uniforms
-  bool unshaded = false;
-  ~Program() {
-    if (id && epoxy_gl_version() > 0) glDeleteProgram(id);
-  }
-  GLint loc(const std::string& name) {
-    auto it = locs.find(name);
-    if (it != locs.end()) return it->second;
-    GLint l = glGetUniformLocation(id, name.c_str());
-    locs.emplace(name, l);
-    return l;
-  }
-};
-
-GLuint compile_stage(GLenum type, const std::string& src, const std::string& label, std::string& err) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    GLint n = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
-    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
-    glGetShaderInfoLog(s, n, nullptr, log.data());
-    err = label + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + " failed to compile:\n" + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-std::unique_ptr<Program> link_program(const std::string& vs, const std::string& fs, const std::string& label) {
-  std::string err;
-  GLuint v = compile_stage(GL_VERTEX_SHADER, vs, label, err);
-  if (!v) {
-    log_error(err);
-    return nullptr;
-  }
-  GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, label, err);
-  if (!f) {
-    glDeleteShader(v);
-    log_error(err);
-    return nullptr;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    GLint n = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
-    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
-    glGetProgramInfoLog(p, n, nullptr, log.data());
-    log_error(label + " failed to link:\n" + log);
-    glDeleteProgram(p);
-    return nullptr;
-  }
-  auto prog = std::make_unique<Program>();
-  prog->id = p;
-  GLuint block = glGetUniformBlockIndex(p, "Frame");
-  if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
-  GLint count = 0;
-  glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    char name[256];
-    GLsizei len = 0;
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveUniform(p, static_cast<GLuint>(i), sizeof(name), &len, &size, &type, name);
-    std::string n(name, static_cast<std::size_t>(len));
-    if (auto b = n.find('['); b != std::string::npos) n = n.substr(0, b);
-    prog->types[n] = type;
-  }
-  glUseProgram(p);
-  auto unit = [&](const char* n, GLuint u) {
-    GLint l = glGetUniformLocation(p, n);
-    if (l >= 0) glUniform1i(l, static_cast<GLint>(u));
-  };
-  unit("u_shadow_map", kShadowUnit);
-  unit("u_bones", kBonesUnit);
-  unit("u_albedo_tex", kAlbedoUnit);
-  unit("u_normal_tex", kNormalUnit);
-  unit("u_source", 0);
-  unit("u_hdr", 0);
-  unit("u_glow", 1);
-  return prog;
-}
-
-bool has_function(const std::string& src, const char* name) {
-  return std::regex_search(src, std::regex(std::string(R"(\bvoid\s+)") + name + R"(\s*\(\s*\))"));
-}
-
-// ---------------------------------------------------------------------------------
-// GPU resources
-
-struct GpuSurface {
-  GLuint vao = 0;
-  GLuint vbo[6] = {};
-  GLuint ibo = 0;
-  GLsizei count = 0;
-  bool indexed = false;
-  bool skinned = false;
-  GLenum primitive = GL_TRIANGLES;
-  std::size_t triangles = 0;
-};
-
-struct GpuMesh {
-  std::vector<GpuSurface> surfaces;
-  ~GpuMesh() {
-    if (epoxy_gl_version() <= 0) return;
-    for (auto& s : surfaces) {
-      glDeleteVertexArrays(1, &s.vao);
-      glDeleteBuffers(6, s.vbo);
-      if (s.ibo) glDeleteBuffers(1, &s.ibo);
-    }
-  }
-};
-
-struct GpuBuffer {
-  GLuint id = 0;
-  ~GpuBuffer() {
-    if (id && epoxy_gl_version() > 0) glDeleteBuffers(1, &id);
-  }
-};
-
-template <class T>
-GLuint upload_array(GLenum target, const std::vector<T>& v) {
-  GLuint b = 0;
-  glGenBuffers(1, &b);
-  glBindBuffer(target, b);
-  glBufferData(target, static_cast<GLsizeiptr>(v.size() * sizeof(T)), v.data(), GL_STATIC_DRAW);
-  return b;
-}
-
-GpuSurface upload_surface(const Surface& in) {
-  GpuSurface g;
-  const Surface* s = &in;
-  Surface withn;
-  if (in.normals.size() != in.positions.size()) {
-    withn = in;
-    withn.generate_normals();
-    s = &withn;
-  }
-  const std::size_t n = s->positions.size();
-  glGenVertexArrays(1, &g.vao);
-  glBindVertexArray(g.vao);
-  g.vbo[0] = upload_array(GL_ARRAY_BUFFER, s->positions);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-  g.vbo[1] = upload_array(GL_ARRAY_BUFFER, s->normals);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-  if (s->uvs.size() == n) {
-    g.vbo[2] = upload_array(GL_ARRAY_BUFFER, s->uvs);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  } else {
-    glDisableVertexAttribArray(2);
-  }
-  if (s->colors.size() == n) {
-    g.vbo[3] = upload_array(GL_ARRAY_BUFFER, s->colors);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  } else {
-    glDisableVertexAttribArray(3);
-  }
-  if (s->joints.size() == n && s->weights.size() == n && n > 0) {
-    g.vbo[4] = upload_array(GL_ARRAY_BUFFER, s->joints);
-    glEnableVertexAttribArray(4);
-    glVertexAttribIPointer(4, 4, GL_UNSIGNED_SHORT, 0, nullptr);
-    g.vbo[5] = upload_array(GL_ARRAY_BUFFER, s->weights);
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-    g.skinned = true;
-  }
-  for (GLuint a = 6; a <= 10; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribDivisor(a, 1);
-  }
-  if (!s->indices.empty()) {
-    // Indices beyond the vertex data would read out of bounds on the GPU.
-    std::vector<std::uint32_t> idx = s->indices;
-    for (auto& i : idx)
-      if (i >= n) i = 0;
-    g.ibo = upload_array(GL_ELEMENT_ARRAY_BUFFER, idx);
-    g.indexed = true;
-    g.count = static_cast<GLsizei>(idx.size());
-  } else {
-    g.count = static_cast<GLsizei>(n);
-  }
-  g.primitive = s->primitive == Surface::Primitive::Lines ? GL_LINES : GL_TRIANGLES;
-  g.triangles = s->primitive == Surface::Primitive::Lines ? 0 : static_cast<std::size_t>(g.count) / 3;
-  glBindVertexArray(0);
-  return g;
-}
-
-GpuMesh* gpu_mesh(const Mesh& m) {
-  if (m.gpu_data && m.gpu_version == m.version()) return static_cast<GpuMesh*>(m.gpu_data.get());
-  auto g = std::make_shared<GpuMesh>();
-  for (auto& s : m.surfaces) g->surfaces.push_back(upload_surface(s));
-  m.gpu_data = g;
-  m.gpu_version = m.version();
-  return g.get();
-}
-
-struct Target {
-  GLuint fbo = 0, color = 0, depth = 0;
-  int w = 0, h = 0;
-  void release() {
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (color) glDeleteTextures(1, &color);
-    if (depth) glDeleteRenderbuffers(1, &depth);
-    fbo = color = depth = 0;
-  }
-  // A colour texture (and a depth buffer when asked) of the given format.
-  bool ensure(int width, int height, GLenum internal, GLenum type, bool with_depth) {
-    if (fbo && w == width && h == height) return true;
-    release();
-    w = width;
-    h = height;
-    glGenTextures(1, &color);
-    glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_RGBA, type, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    if (with_depth) {
-      glGenRenderbuffers(1, &depth);
-      glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!ok) log_error("render target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
-    return ok;
-  }
-};
-
-// The GPU side of a SubViewport: an sRGB colour texture the interface can sample.
-struct ViewportTarget {
-  Target t;
-  ~ViewportTarget() {
-    if (epoxy_gl_version() > 0) t.release();
-  }
-};
+constexpr int kMaxFillLights = 3;
 
 struct FrameBlock {
   Mat4 view, projection, inv_view, inv_projection, shadow;
   Vec4 camera_time, sun_direction, sun_color, ambient, fog, fog_sun, viewport, shadow_params;
+  Vec4 fill_direction[kMaxFillLights];  // xyz toward the light, w energy (0: unused)
+  Vec4 fill_color[kMaxFillLights];
 };
-static_assert(sizeof(FrameBlock) == 5 * 64 + 8 * 16, "std140 layout");
+static_assert(sizeof(FrameBlock) == 5 * 64 + (8 + 2 * kMaxFillLights) * 16, "std140 layout");
 
 struct Plane {
   Vec3 n;
@@ -374,6 +116,7 @@ struct Item {
   bool fixed_size = false;
   std::array<int, kMaxOmni> lights{};
   int light_count = 0;
+  std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
   float fade = 1.0f;
   float depth = 0.0f;
   int pass = 0;
@@ -386,6 +129,12 @@ struct Item {
 // -----------------------------------------------------------------------------------
 
 struct Renderer::Impl {
+  // Tells this renderer's caches apart from an earlier one's (tests make several).
+  const std::uint64_t serial = next_serial();
+  static std::uint64_t next_serial() {
+    static std::uint64_t n = 0;
+    return ++n;
+  }
   std::map<std::string, std::unique_ptr<Program>> programs;
   std::set<std::string> failed_programs;
   std::unique_ptr<Program> bright, blur, tonemap;
@@ -396,8 +145,17 @@ struct Renderer::Impl {
   std::vector<float> stream;
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 2048, shadow_alloc = 0;
-  std::map<std::pair<int, int>, Target> hdr_targets;
-  Target glow_a, glow_b;
+  // Per view size: the HDR colour target and the two half-size bloom targets.
+  struct ViewTargets {
+    Target hdr, glow_a, glow_b;
+    void release() {
+      hdr.release();
+      glow_a.release();
+      glow_b.release();
+    }
+  };
+  std::map<std::pair<int, int>, ViewTargets> hdr_targets;
+  std::set<std::pair<int, int>> hdr_used;  // sizes drawn this frame; the rest are freed
   std::unordered_map<ObjectId, GLuint> bone_textures;
   std::set<ObjectId> bones_used;
   std::shared_ptr<StandardMaterial> default_material = std::make_shared<StandardMaterial>();
@@ -412,7 +170,7 @@ struct Renderer::Impl {
     std::vector<CPUParticles3D*> particles;
     std::vector<Sprite3D*> sprites;
     std::vector<OmniLight3D*> omnis;
-    DirectionalLight3D* sun = nullptr;
+    std::vector<DirectionalLight3D*> directionals;
     std::vector<SubViewport*> viewports;
   };
 
@@ -425,8 +183,6 @@ struct Renderer::Impl {
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     for (auto& [k, t] : hdr_targets) t.release();
-    glow_a.release();
-    glow_b.release();
     for (auto& [id, tex] : bone_textures) glDeleteTextures(1, &tex);
   }
 
@@ -525,10 +281,7 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    set_linear_clamp();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadow_fbo);
@@ -563,7 +316,7 @@ struct Renderer::Impl {
           } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
             sc.omnis.push_back(om);
           } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
-            if (!sc.sun) sc.sun = dl;
+            sc.directionals.push_back(dl);
           }
         }
       }
@@ -614,9 +367,17 @@ struct Renderer::Impl {
         if (d < worst->first) *worst = {d, i};
       }
     }
-    std::sort(best.begin(), best.begin() + n, [](auto& a, auto& b) { return a.second < b.second; });
-    for (int k = 0; k < n; ++k) it.lights[static_cast<std::size_t>(k)] = best[static_cast<std::size_t>(k)].second;
+    // In light order, so objects lit by the same lights compare equal (and merge).
+    for (int k = 0; k < n; ++k) {
+      int v = best[static_cast<std::size_t>(k)].second, j = k;
+      for (; j > 0 && it.lights[static_cast<std::size_t>(j - 1)] > v; --j)
+        it.lights[static_cast<std::size_t>(j)] = it.lights[static_cast<std::size_t>(j - 1)];
+      it.lights[static_cast<std::size_t>(j)] = v;
+    }
     it.light_count = n;
+    std::uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+    it.light_key = h;
   }
 
   std::size_t push_instance(const Mat4& m, const Vec4& color) {
@@ -630,25 +391,25 @@ struct Renderer::Impl {
 
   void bind_material(Program& p, Material& m) {
     if (auto* sm = dynamic_cast<StandardMaterial*>(&m)) {
-      glUniform4fv(p.loc("u_albedo"), 1, glm::value_ptr(linear_rgba(sm->albedo)));
+      glUniform4fv(p.builtin[kAlbedo], 1, glm::value_ptr(linear_rgba(sm->albedo)));
       GLuint at = sm->albedo_texture ? gl::texture_id(*sm->albedo_texture) : 0;
-      glUniform1i(p.loc("u_use_albedo_tex"), at ? 1 : 0);
+      glUniform1i(p.builtin[kUseAlbedoTex], at ? 1 : 0);
       glActiveTexture(GL_TEXTURE0 + kAlbedoUnit);
       glBindTexture(GL_TEXTURE_2D, at);
       GLuint nt = sm->normal_texture ? gl::texture_id(*sm->normal_texture) : 0;
-      glUniform1i(p.loc("u_use_normal_tex"), nt ? 1 : 0);
+      glUniform1i(p.builtin[kUseNormalTex], nt ? 1 : 0);
       glActiveTexture(GL_TEXTURE0 + kNormalUnit);
       glBindTexture(GL_TEXTURE_2D, nt);
-      glUniform1f(p.loc("u_normal_strength"), sm->normal_strength);
-      glUniform1i(p.loc("u_vertex_color"), sm->vertex_color_as_albedo ? 1 : 0);
-      glUniform1f(p.loc("u_roughness"), sm->roughness);
-      glUniform1f(p.loc("u_metallic"), sm->metallic);
+      glUniform1f(p.builtin[kNormalStrength], sm->normal_strength);
+      glUniform1i(p.builtin[kVertexColor], sm->vertex_color_as_albedo ? 1 : 0);
+      glUniform1f(p.builtin[kRoughness], sm->roughness);
+      glUniform1f(p.builtin[kMetallic], sm->metallic);
       Vec3 e = sm->emission_enabled ? linear_rgb(sm->emission) * sm->emission_energy : Vec3(0.0f);
-      glUniform3fv(p.loc("u_emission"), 1, glm::value_ptr(e));
-      glUniform1i(p.loc("u_unshaded"), sm->unshaded ? 1 : 0);
-      glUniform1i(p.loc("u_triplanar"), sm->triplanar ? 1 : 0);
-      glUniform1f(p.loc("u_triplanar_scale"), sm->triplanar_scale);
-      glUniform2fv(p.loc("u_uv_scale"), 1, glm::value_ptr(sm->uv_scale));
+      glUniform3fv(p.builtin[kEmission], 1, glm::value_ptr(e));
+      glUniform1i(p.builtin[kUnshaded], sm->unshaded ? 1 : 0);
+      glUniform1i(p.builtin[kTriplanar], sm->triplanar ? 1 : 0);
+      glUniform1f(p.builtin[kTriplanarScale], sm->triplanar_scale);
+      glUniform2fv(p.builtin[kUvScale], 1, glm::value_ptr(sm->uv_scale));
     } else if (auto* sh = dynamic_cast<ShaderMaterial*>(&m)) {
       set_shader_uniforms(p, *sh);
     }
@@ -721,22 +482,22 @@ struct Renderer::Impl {
 
   void draw(Item& it, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
     Program& p = *it.prog;
-    glUniformMatrix4fv(p.loc("u_model"), 1, GL_FALSE, glm::value_ptr(it.model));
-    glUniform1i(p.loc("u_billboard"), it.billboard ? 1 : 0);
-    glUniform1i(p.loc("u_fixed_size"), it.fixed_size ? 1 : 0);
-    glUniform1f(p.loc("u_fade"), it.fade);
+    glUniformMatrix4fv(p.builtin[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniform1i(p.builtin[kBillboard], it.billboard ? 1 : 0);
+    glUniform1i(p.builtin[kFixedSize], it.fixed_size ? 1 : 0);
+    glUniform1f(p.builtin[kFade], it.fade);
     if (!depth_pass) {
-      glUniform1i(p.loc("u_blend_mode"), static_cast<int>(it.material->blend));
+      glUniform1i(p.builtin[kBlendMode], static_cast<int>(it.material->blend));
       Vec4 pr[kMaxOmni], ca[kMaxOmni];
       for (int k = 0; k < it.light_count; ++k) {
         const OmniInfo& o = omnis[static_cast<std::size_t>(it.lights[static_cast<std::size_t>(k)])];
         pr[k] = Vec4(o.position, o.range);
         ca[k] = Vec4(o.color, o.attenuation);
       }
-      glUniform1i(p.loc("u_omni_count"), it.light_count);
+      glUniform1i(p.builtin[kOmniCount], it.light_count);
       if (it.light_count) {
-        glUniform4fv(p.loc("u_omni_pos_range"), it.light_count, glm::value_ptr(pr[0]));
-        glUniform4fv(p.loc("u_omni_color_atten"), it.light_count, glm::value_ptr(ca[0]));
+        glUniform4fv(p.builtin[kOmniPosRange], it.light_count, glm::value_ptr(pr[0]));
+        glUniform4fv(p.builtin[kOmniColorAtten], it.light_count, glm::value_ptr(ca[0]));
       }
     }
     if (it.bones) {
@@ -793,20 +554,46 @@ struct Renderer::Impl {
     for (Material* m = material; m && pass < 8; m = m->next_pass.get(), ++pass) f(m, pass);
   }
 
-  Program* program_for(Material*& m, bool skinned, bool depth) {
+  // The programs a material draws with, kept on the material so the lookup is not
+  // repeated per object and frame. Tagged with the renderer that made them.
+  struct MaterialPrograms {
+    std::uint64_t renderer = 0;
     std::string path;
-    if (auto* sh = dynamic_cast<ShaderMaterial*>(m)) path = sh->shader_path;
-    Program* p = spatial(path, skinned, depth);
-    if (!p && !path.empty()) {
-      // A missing or broken shader file draws with the default material instead.
-      m = default_material.get();
-      p = spatial("", skinned, depth);
+    Program* programs[4] = {};  // skinned x depth
+    bool resolved[4] = {};
+    bool fallback[4] = {};
+  };
+
+  Program* program_for(Material*& m, bool skinned, bool depth) {
+    auto* cache = static_cast<MaterialPrograms*>(m->gpu_data.get());
+    auto* sh = dynamic_cast<ShaderMaterial*>(m);
+    const std::string& path = sh ? sh->shader_path : std::string();
+    if (!cache || cache->renderer != serial || cache->path != path) {
+      auto fresh = std::make_shared<MaterialPrograms>();
+      fresh->renderer = serial;
+      fresh->path = path;
+      m->gpu_data = fresh;
+      cache = fresh.get();
     }
-    return p;
+    const int k = (skinned ? 1 : 0) + (depth ? 2 : 0);
+    if (!cache->resolved[k]) {
+      Program* p = spatial(path, skinned, depth);
+      if (!p && !path.empty()) {
+        // A missing or broken shader file draws with the default material instead.
+        p = spatial("", skinned, depth);
+        cache->fallback[k] = true;
+      }
+      cache->programs[k] = p;
+      cache->resolved[k] = true;
+    }
+    if (cache->fallback[k]) m = default_material.get();
+    return cache->programs[k];
   }
 
+  // `collected`: the owner's nodes when already walked (saves a second walk).
   void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
-                   GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st);
+                   GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st,
+                   Scene* collected = nullptr);
   void render_viewport(SubViewport& vp, double time, RenderStats& total);
 };
 
@@ -814,12 +601,15 @@ struct Renderer::Impl {
 
 void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env,
                                  int w, int h, GLuint out_fbo, double time, bool transparent_bg,
-                                 bool out_is_srgb_texture, RenderStats& st) {
+                                 bool out_is_srgb_texture, RenderStats& st, Scene* collected) {
   st = RenderStats{};
   st.views = 1;
   if (w <= 0 || h <= 0) return;
-  Scene sc;
-  if (owner) collect(owner, sc);
+  // Without a camera only the background is drawn.
+  Scene walked;
+  if (owner && camera && !collected) collect(owner, walked);
+  Scene empty;
+  Scene& sc = !camera ? empty : collected ? *collected : walked;
   (void)world;
   bones_used.clear();
   stream.clear();
@@ -859,11 +649,27 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     fb.fog_sun = Vec4(0.0f, 0.0f, 0.0f, std::clamp(env->fog_sun_scatter, 0.0f, 1.0f));
     clear = linear_rgb(env->background_color);
   }
+  // The sun is the first directional light that casts shadows (else the first one);
+  // a few more shine unshadowed as fill lights.
+  DirectionalLight3D* sun = nullptr;
+  for (auto* d : sc.directionals)
+    if (d->shadow_enabled) {
+      sun = d;
+      break;
+    }
+  if (!sun && !sc.directionals.empty()) sun = sc.directionals.front();
+  int fills = 0;
+  for (auto* d : sc.directionals) {
+    if (d == sun || fills == kMaxFillLights || !(d->light_energy > 0.0f)) continue;
+    fb.fill_direction[fills] = Vec4(-d->direction(), d->light_energy);
+    fb.fill_color[fills] = Vec4(linear_rgb(d->light_color), 1.0f);
+    ++fills;
+  }
   bool shadows = false;
-  if (sc.sun && sc.sun->is_visible_in_tree()) {
-    fb.sun_direction = Vec4(-sc.sun->direction(), std::max(0.0f, sc.sun->light_energy));
-    fb.sun_color = Vec4(linear_rgb(sc.sun->light_color), 0.0f);
-    shadows = sc.sun->shadow_enabled && camera && sc.sun->light_energy > 0.0f;
+  if (sun) {
+    fb.sun_direction = Vec4(-sun->direction(), std::max(0.0f, sun->light_energy));
+    fb.sun_color = Vec4(linear_rgb(sun->light_color), 0.0f);
+    shadows = sun->shadow_enabled && camera && sun->light_energy > 0.0f;
   }
 
   std::vector<OmniInfo> omnis;
@@ -878,7 +684,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   Frustum shadow_frustum{};
   float shadow_dist = 0.0f;
   if (shadows) {
-    shadow_dist = std::min(std::max(1.0f, sc.sun->shadow_max_distance), cam_far);
+    shadow_dist = std::min(std::max(1.0f, sun->shadow_max_distance), cam_far);
     const Transform3D& ct = camera->global_transform();
     Vec3 fwd = glm::normalize(ct.forward()), right = glm::normalize(ct.right()), up = glm::normalize(ct.up());
     float tan_half = ortho ? 0.0f : std::tan(glm::radians(fov) * 0.5f);
@@ -894,7 +700,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     float radius = 0.0f;
     for (auto& c : corners) radius = std::max(radius, glm::distance(c, centre));
     radius = std::ceil(radius * 16.0f) / 16.0f;
-    const Vec3 ldir = sc.sun->direction();
+    const Vec3 ldir = sun->direction();
     const Vec3 lup = std::abs(ldir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lview = glm::lookAt(Vec3(0.0f), ldir, lup);
     Vec4 lc = lview * Vec4(centre, 1.0f);
@@ -908,7 +714,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
     fb.shadow = bias * light_vp;
     const float depth_range = back + radius;
-    fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sc.sun->shadow_bias) / depth_range * 0.5f,
+    fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sun->shadow_bias) / depth_range * 0.5f,
                             texel * 1.5f, shadow_dist);
     fb.sun_color.w = 1.0f;
   }
@@ -1105,8 +911,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
            std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
   };
   std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_count, a.fade) <
-           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_count, b.fade);
+    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
+           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
     std::vector<Item> out;
@@ -1178,7 +984,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     FrameBlock sb = fb;
     sb.view = Mat4(1.0f);
     sb.projection = light_vp;
-    sb.inv_view = glm::inverse(glm::lookAt(Vec3(0.0f), sc.sun->direction(), Vec3(0, 1, 0)));
+    sb.inv_view = glm::inverse(glm::lookAt(Vec3(0.0f), sun->direction(), Vec3(0, 1, 0)));
     glBindBuffer(GL_UNIFORM_BUFFER, shadow_ubo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &sb, GL_STREAM_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, shadow_ubo);
@@ -1193,7 +999,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   // Colour pass into the HDR target.
-  Target& hdr = hdr_targets[{w, h}];
+  ViewTargets& targets = hdr_targets[{w, h}];
+  Target& hdr = targets.hdr;
+  Target& glow_a = targets.glow_a;
+  Target& glow_b = targets.glow_b;
+  hdr_used.insert({w, h});
   hdr.ensure(w, h, GL_RGBA16F, GL_HALF_FLOAT, true);
   glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &fb, GL_STREAM_DRAW);
@@ -1319,12 +1129,12 @@ void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& 
   }
   const glm::ivec2 size = vp.size();
   if (!target->t.ensure(size.x, size.y, GL_SRGB8_ALPHA8, GL_UNSIGNED_BYTE, false)) return;
-  gl::bind_external(*vp.texture(), target->t.color);
+  if (gl::texture_id(*vp.texture()) != target->t.color) gl::bind_external(*vp.texture(), target->t.color);
   Camera3D* cam = vp.camera();
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : vp.environment;
   if (!env) env = WorldEnvironment::current_in(vp.world());
   RenderStats st;
-  render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st);
+  render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st, &inner);
   total += st;
   vp._mark_rendered();
   if (vp.update_mode == SubViewport::UpdateMode::Once) vp.update_mode = SubViewport::UpdateMode::Disabled;
@@ -1350,6 +1160,8 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
     if (error) *error = "the engine's shaders could not be built (see the log)";
     return nullptr;
   }
+  // Surfaces without vertex colours read this constant: white, as if uncoloured.
+  glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
   glGenVertexArrays(1, &im.empty_vao);
   glGenBuffers(1, &im.frame_ubo);
   glGenBuffers(1, &im.shadow_ubo);
@@ -1359,14 +1171,24 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned framebuffer) {
   Impl& im = *impl_;
   im.frame = RenderStats{};
+  im.hdr_used.clear();
   Impl::Scene top;
   im.collect(tree.root(), top);
   for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
-  im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last);
+  im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last, &top);
   im.frame += im.last;
+  // Targets of sizes no longer drawn (an old window size, a removed viewport) go.
+  for (auto it = im.hdr_targets.begin(); it != im.hdr_targets.end();) {
+    if (im.hdr_used.count(it->first)) {
+      ++it;
+    } else {
+      it->second.release();
+      it = im.hdr_targets.erase(it);
+    }
+  }
 }
 
 void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int width,

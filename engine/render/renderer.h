@@ -44,6 +44,8 @@ public:
 
   // Draws the tree's offscreen viewports that are due, then the root world through
   // its current camera into `framebuffer` (0: the window) of `width` x `height`.
+  // Afterwards that framebuffer is bound with the full viewport, and depth test,
+  // blending and face culling are off (ready for the interface's pass).
   void render_tree(SceneTree& tree, int width, int height, unsigned framebuffer = 0);
   // Draws one world seen by `camera` (none: only the background). `world_owner` is
   // the node whose subtree makes up the world (the tree's root or a viewport).

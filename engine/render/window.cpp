@@ -97,18 +97,35 @@ void GameWindow::apply_mouse_mode() {
 
 int GameWindow::finger_index(std::int64_t id, bool create) {
   auto it = fingers_.find(id);
-  if (it != fingers_.end()) return it->second;
+  if (it != fingers_.end()) return it->second.index;
   if (!create) return -1;
   // The lowest index no finger holds, so indices stay small and stable per touch.
   int idx = 0;
   for (bool taken = true; taken; ++idx) {
     taken = false;
     for (auto& [k, v] : fingers_)
-      if (v == idx) taken = true;
+      if (v.index == idx) taken = true;
     if (!taken) break;
   }
-  fingers_[id] = idx;
+  fingers_[id].index = idx;
   return idx;
+}
+
+bool GameWindow::pinch_pair(Vec2& a, Vec2& b) const {
+  const Finger* first = nullptr;
+  const Finger* second = nullptr;
+  for (auto& [id, f] : fingers_) {
+    if (!first || f.index < first->index) {
+      second = first;
+      first = &f;
+    } else if (!second || f.index < second->index) {
+      second = &f;
+    }
+  }
+  if (!first || !second) return false;
+  a = first->position;
+  b = second->position;
+  return true;
 }
 
 void GameWindow::handle_event(const void* raw) {
@@ -121,7 +138,7 @@ void GameWindow::handle_event(const void* raw) {
   };
   switch (e.type) {
     case SDL_QUIT:
-      tree_.notify_close_request();
+      request_close();
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       tree_.notify_app_paused();
@@ -147,7 +164,7 @@ void GameWindow::handle_event(const void* raw) {
           update_canvas();
           break;
         case SDL_WINDOWEVENT_CLOSE:
-          tree_.notify_close_request();
+          request_close();
           break;
         default:
           break;
@@ -170,10 +187,11 @@ void GameWindow::handle_event(const void* raw) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      // The side buttons follow the wheel's codes: 8 and 9.
       int button = e.button.button == SDL_BUTTON_LEFT     ? mouse_button::LEFT
                    : e.button.button == SDL_BUTTON_RIGHT  ? mouse_button::RIGHT
                    : e.button.button == SDL_BUTTON_MIDDLE ? mouse_button::MIDDLE
-                                                          : static_cast<int>(e.button.button) + 3;
+                                                          : static_cast<int>(e.button.button) + 4;
       InputEvent ev = InputEvent::mouse_button_event(button, e.type == SDL_MOUSEBUTTONDOWN,
                                                      window_to_canvas(Vec2(float(e.button.x), float(e.button.y))));
       ev.double_click = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2;
@@ -214,10 +232,26 @@ void GameWindow::handle_event(const void* raw) {
       const Vec2 pos = window_to_canvas(Vec2(e.tfinger.x * win.x, e.tfinger.y * win.y));
       const int idx = finger_index(static_cast<std::int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
       if (idx < 0) break;  // motion or release of a touch that began elsewhere
+      const auto fid = static_cast<std::int64_t>(e.tfinger.fingerId);
       if (e.type == SDL_FINGERMOTION) {
+        Vec2 a0, b0, a1, b1;
+        const bool pinching = pinch_pair(a0, b0);
+        fingers_[fid].position = pos;
         tree_.push_input(InputEvent::drag(idx, pos, window_to_canvas(Vec2(e.tfinger.dx * win.x, e.tfinger.dy * win.y))));
+        // Two fingers moving apart or together: a pinch, > 1 when spreading.
+        if (pinching && pinch_pair(a1, b1)) {
+          const float before = glm::distance(a0, b0), after = glm::distance(a1, b1);
+          if (before > 1.0f && after != before) {
+            InputEvent m;
+            m.type = InputEvent::Type::Magnify;
+            m.factor = after / before;
+            m.position = (a1 + b1) * 0.5f;
+            tree_.push_input(m);
+          }
+        }
       } else {
-        if (e.type == SDL_FINGERUP) fingers_.erase(static_cast<std::int64_t>(e.tfinger.fingerId));
+        if (e.type == SDL_FINGERDOWN) fingers_[fid].position = pos;
+        if (e.type == SDL_FINGERUP) fingers_.erase(fid);
         tree_.push_input(InputEvent::touch(idx, e.type == SDL_FINGERDOWN, pos));
       }
       break;
@@ -227,7 +261,16 @@ void GameWindow::handle_event(const void* raw) {
   }
 }
 
+// Closing the only window sends both a window-close and a quit event: the tree
+// hears of it once per batch of events.
+void GameWindow::request_close() {
+  if (close_seen_) return;
+  close_seen_ = true;
+  tree_.notify_close_request();
+}
+
 void GameWindow::pump_events() {
+  close_seen_ = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(&e);
 }
@@ -256,7 +299,9 @@ bool GameWindow::frame(double delta) {
   apply_mouse_mode();
   ++frames_;
   const bool last = options_.quit_after_frames > 0 && frames_ >= static_cast<std::uint64_t>(options_.quit_after_frames);
-  if (last && !options_.screenshot_path.empty()) {
+  // The shot is of the last frame, or of the first when no frame limit is set.
+  const bool shoot = !options_.screenshot_path.empty() && (last || (options_.quit_after_frames <= 0 && frames_ == 1));
+  if (shoot) {
     Image img = render_to_image();
     if (!write_png(options_.screenshot_path, img))
       std::fprintf(stderr, "[window] cannot write screenshot %s\n", options_.screenshot_path.c_str());

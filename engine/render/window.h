@@ -4,6 +4,9 @@
 // tree's max_fps, the root world drawn through its current camera, then the
 // registered overlay passes (the interface) on top.
 //
+// Touches carry a finger index that stays the same for the touch's life (the lowest
+// free one); two fingers moving apart or together also give Magnify events.
+//
 // Canvas: input positions and the interface use canvas pixels. On desktop the canvas
 // is the window (in window points). In the mobile layout it is the 1152 x 648 design
 // canvas scaled to fit the window, grown along the window's longer side so that it
@@ -36,8 +39,8 @@ public:
     bool resizable = true;
     bool vsync = false;
     bool mobile_layout = false;
-    // Debug switches: write the frame numbered `quit_after_frames` (or the last frame
-    // before quitting) to `screenshot_path` as a PNG, and stop after that many frames.
+    // Debug switches: stop after `quit_after_frames` frames, writing the last one to
+    // `screenshot_path` as a PNG (without a frame limit, the first frame is written).
     std::string screenshot_path;
     int quit_after_frames = 0;  // 0: run until the tree quits
   };
@@ -84,15 +87,23 @@ private:
   void update_canvas();
   void apply_mouse_mode();
   int finger_index(std::int64_t finger_id, bool create);
+  // The two lowest-indexed fingers down, if two are.
+  bool pinch_pair(Vec2& a, Vec2& b) const;
   void handle_event(const void* sdl_event);
+  void request_close();
 
   SceneTree& tree_;
   Options options_;
   std::unique_ptr<gl::GlContext> context_;
   std::unique_ptr<Renderer> renderer_;
   std::vector<std::function<void(int, int)>> overlays_;
-  std::map<std::int64_t, int> fingers_;
+  struct Finger {
+    int index = 0;
+    Vec2 position{0.0f};  // canvas pixels
+  };
+  std::map<std::int64_t, Finger> fingers_;
   int applied_mouse_mode_ = -1;
+  bool close_seen_ = false;
   std::uint64_t frames_ = 0;
   Vec2 canvas_{kDesignWidth, kDesignHeight};
   float scale_ = 1.0f;

@@ -77,6 +77,7 @@ void Node3D::set_visible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
   _visibility_changed();
+  visibility_changed.emit();
 }
 
 bool Node3D::is_visible_in_tree() const {

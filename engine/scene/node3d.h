@@ -2,6 +2,7 @@
 // A node with a 3D transform and visibility. The local transform is kept as
 // position, Euler rotation (Y, X, Z order) and scale; the global transform is
 // cached and recomputed when this node or an ancestor moves.
+#include "engine/core/signal.h"
 #include "engine/math/transform.h"
 #include "engine/scene/node.h"
 
@@ -39,6 +40,8 @@ public:
   void hide() { set_visible(false); }
   // Visible itself and every 3D ancestor visible, inside a tree.
   bool is_visible_in_tree() const;
+  // Emitted when this node's own visibility flag changes (not an ancestor's).
+  Signal<> visibility_changed;
 
   // The nearest ancestor that is a Node3D.
   Node3D* parent_3d() const;

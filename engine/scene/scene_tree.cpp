@@ -209,8 +209,19 @@ void SceneTree::step_tick() {
   end_of_frame();
 }
 
+namespace {
+template <class L, class... A>
+void notify_all(L& listeners, A... args) {
+  std::erase_if(listeners, [](auto& l) { return l.owner != kInvalidObjectId && !object_db::is_alive(l.owner); });
+  auto copy = listeners;
+  for (auto& l : copy)
+    if (l.owner == kInvalidObjectId || object_db::is_alive(l.owner)) l.fn(args...);
+}
+}  // namespace
+
 void SceneTree::push_input(InputEvent event) {
   input_.update(event);
+  notify_all(input_observers_, static_cast<const InputEvent&>(event));
   // Snapshot the listeners in reverse tree order before calling any: handlers may
   // add or free nodes.
   auto collect = [&](bool unhandled) {
@@ -235,16 +246,6 @@ void SceneTree::push_input(InputEvent event) {
     if (n && n->tree_ && !n->queued_free_ && n->can_process()) n->_unhandled_input(event);
   }
 }
-
-namespace {
-template <class L, class... A>
-void notify_all(L& listeners, A... args) {
-  std::erase_if(listeners, [](auto& l) { return l.owner != kInvalidObjectId && !object_db::is_alive(l.owner); });
-  auto copy = listeners;
-  for (auto& l : copy)
-    if (l.owner == kInvalidObjectId || object_db::is_alive(l.owner)) l.fn(args...);
-}
-}  // namespace
 
 void SceneTree::notify_close_request() {
   notify_all(close_listeners_);

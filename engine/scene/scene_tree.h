@@ -9,7 +9,9 @@
 //   2. _process(frame delta) in tree order, then timers;
 //   3. end of frame: deferred calls, then queued frees, then a pending scene change.
 //
-// Input (push_input), in this order, stopping once the event is marked handled:
+// Input (push_input): every event first goes to the input observers
+// (on_input_observed), which see it whatever happens next and cannot stop it; then,
+// in this order, stopping once the event is marked handled:
 //   1. _input on every node that asked for it, in reverse tree order
 //      (deepest and last-added first);
 //   2. the interface handler (the UI toolkit installs it);
@@ -106,6 +108,11 @@ public:
   // Input -------------------------------------------------------------------
   void set_gui_input_handler(std::function<void(InputEvent&)> handler) { gui_handler_ = std::move(handler); }
   void push_input(InputEvent event);
+  // Sees every event before any handler, in registration order (the player notes
+  // Escape there, whatever a panel then does with the key). Dropped with its owner.
+  void on_input_observed(ObjectId owner, std::function<void(const InputEvent&)> fn) {
+    input_observers_.push_back({owner, std::move(fn)});
+  }
 
   // Quit ----------------------------------------------------------------------
   void quit(int exit_code = 0) {
@@ -184,6 +191,7 @@ private:
   };
   std::vector<Listener<std::function<void()>>> close_listeners_, pause_listeners_;
   std::vector<Listener<std::function<void(bool)>>> focus_listeners_;
+  std::vector<Listener<std::function<void(const InputEvent&)>>> input_observers_;
 
   bool quit_requested_ = false;
   int exit_code_ = 0;

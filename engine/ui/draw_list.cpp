@@ -137,9 +137,10 @@ void DrawList::add_text(text::Font* font, int size, Vec2 baseline, std::string_v
   cmds_.push_back(c);
 }
 
-void DrawList::begin_triangles(const Texture* tex) {
+void DrawList::begin_triangles(const Texture* tex, bool stroke) {
   DrawCmd c;
   c.type = CmdType::Triangles;
+  c.stroke = stroke;
   c.clip = current_clip();
   c.texture = tex;
   c.first = static_cast<std::uint32_t>(verts_.size());
@@ -174,13 +175,23 @@ void Painter::draw_rect(const Rect2& r, Color c, bool filled, float width) {
 
 void Painter::draw_style_box(const StyleBox& box, const Rect2& r) { box.draw(*this, r); }
 
+void Painter::stroke_quad(Vec2 a, Vec2 b, Vec2 n, float hw, Color col) {
+  const float e = hw + 1.0f;
+  const Vec2 o = n * e;
+  list_.vertex(a + o, col, Vec2(e, hw));
+  list_.vertex(b + o, col, Vec2(e, hw));
+  list_.vertex(b - o, col, Vec2(-e, hw));
+  list_.vertex(a + o, col, Vec2(e, hw));
+  list_.vertex(b - o, col, Vec2(-e, hw));
+  list_.vertex(a - o, col, Vec2(-e, hw));
+}
+
 void Painter::draw_line(Vec2 a, Vec2 b, Color c, float width) {
   const Vec2 d = b - a;
   const float len = glm::length(d);
   if (len <= 0) return;
-  const Vec2 n = Vec2(-d.y, d.x) / len * (width * 0.5f);
-  list_.begin_triangles();
-  quad(a + origin_ + n, b + origin_ + n, b + origin_ - n, a + origin_ - n, mod(c));
+  list_.begin_triangles(nullptr, true);
+  stroke_quad(a + origin_, b + origin_, Vec2(-d.y, d.x) / len, width * 0.5f, mod(c));
   list_.end_triangles();
 }
 
@@ -189,11 +200,10 @@ void Painter::draw_dashed_line(Vec2 a, Vec2 b, Color c, float width, float dash)
   const float len = glm::length(d);
   if (len <= 0 || dash <= 0) return;
   const Vec2 u = d / len;
-  const Vec2 n = Vec2(-u.y, u.x) * (width * 0.5f);
-  list_.begin_triangles();
+  list_.begin_triangles(nullptr, true);
   for (float t = 0; t < len; t += 2 * dash) {
     const Vec2 p = a + origin_ + u * t, q = a + origin_ + u * std::min(len, t + dash);
-    quad(p + n, q + n, q - n, p - n, mod(c));
+    stroke_quad(p, q, Vec2(-u.y, u.x), width * 0.5f, mod(c));
   }
   list_.end_triangles();
 }
@@ -202,17 +212,16 @@ void Painter::draw_polyline(const std::vector<Vec2>& pts, Color c, float width, 
   const std::size_t n = pts.size();
   if (n < 2) return;
   const std::size_t segs = closed ? n : n - 1;
-  list_.begin_triangles();
+  list_.begin_triangles(nullptr, true);
   const float hw = width * 0.5f;
   for (std::size_t i = 0; i < segs; ++i) {
     const Vec2 a = pts[i] + origin_, b = pts[(i + 1) % n] + origin_;
     const Vec2 d = b - a;
     const float len = glm::length(d);
     if (len <= 0) continue;
-    const Vec2 u = d / len, nn = Vec2(-u.y, u.x) * hw;
+    const Vec2 u = d / len;
     // Extending each segment by half the width covers the joints.
-    const Vec2 e = u * hw;
-    quad(a - e + nn, b + e + nn, b + e - nn, a - e - nn, mod(c));
+    stroke_quad(a - u * hw, b + u * hw, Vec2(-u.y, u.x), hw, mod(c));
   }
   list_.end_triangles();
 }
@@ -247,13 +256,21 @@ void Painter::draw_circle_outline(Vec2 center, float radius, Color c, float widt
 
 void Painter::draw_arc(Vec2 center, float radius, float start, float end, Color c, float width, int segments) {
   if (segments <= 0) segments = arc_segments(radius, end - start);
-  const float ri = std::max(0.0f, radius - width * 0.5f), ro = radius + width * 0.5f;
-  list_.begin_triangles();
+  const float hw = width * 0.5f, e = hw + 1.0f;
+  const float ri = std::max(0.0f, radius - e), ro = radius + e;
+  const Color col = mod(c);
+  list_.begin_triangles(nullptr, true);
   for (int i = 0; i < segments; ++i) {
     const float a0 = start + (end - start) * i / segments, a1 = start + (end - start) * (i + 1) / segments;
     const Vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
     const Vec2 o = center + origin_;
-    quad(o + d0 * ri, o + d0 * ro, o + d1 * ro, o + d1 * ri, mod(c));
+    const Vec2 in(radius - ri, hw), out(-e, hw);
+    list_.vertex(o + d0 * ri, col, in);
+    list_.vertex(o + d0 * ro, col, out);
+    list_.vertex(o + d1 * ro, col, out);
+    list_.vertex(o + d0 * ri, col, in);
+    list_.vertex(o + d1 * ro, col, out);
+    list_.vertex(o + d1 * ri, col, in);
   }
   list_.end_triangles();
 }

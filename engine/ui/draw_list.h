@@ -44,6 +44,9 @@ struct DrawCmd {
   Rect2 uv{0, 0, 1, 1};                // Texture
   text::Font* font = nullptr;          // Text
   int font_size = 16;                  // Text
+  // Triangles that are strokes: each vertex's uv holds (distance across the
+  // stroke, half width) so the renderer smooths the edges.
+  bool stroke = false;
 };
 
 class DrawList {
@@ -67,7 +70,7 @@ public:
   void add_texture(const Texture* tex, const Rect2& r, const Rect2& uv, Color modulate);
   void add_text(text::Font* font, int size, Vec2 baseline, std::string_view s, Color c);
   // Starts a triangle list; add vertices with vertex() (three per triangle).
-  void begin_triangles(const Texture* tex = nullptr);
+  void begin_triangles(const Texture* tex = nullptr, bool stroke = false);
   void vertex(Vec2 p, Color c, Vec2 uv = Vec2(0.0f)) { verts_.push_back({p, uv, c}); ++cmds_.back().count; }
   void end_triangles();
 
@@ -113,6 +116,9 @@ public:
 private:
   Color mod(Color c) const { return c * modulate_; }
   void quad(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color col);
+  // A stroke from `a` to `b` with half width `hw` along unit normal `n`, widened
+  // by a pixel of fringe for smoothing.
+  void stroke_quad(Vec2 a, Vec2 b, Vec2 n, float hw, Color col);
   DrawList& list_;
   Vec2 origin_;
   Color modulate_;

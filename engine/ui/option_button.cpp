@@ -84,6 +84,12 @@ void OptionButton::show_popup() {
     if (!press) return;
     c.accept_event();
     if (auto* ob = dynamic_cast<OptionButton*>(object_db::get(self))) ob->close_popup();
+    else if (c.parent()) c.parent()->queue_free();
+  };
+  // The list goes away with its selector (freed or hidden).
+  shade->on_draw = [self](Control& c, Painter&) {
+    auto* ob = dynamic_cast<OptionButton*>(object_db::get(self));
+    if ((!ob || !ob->is_visible_in_tree()) && c.parent() && !c.parent()->is_queued_for_deletion()) c.parent()->queue_free();
   };
   auto* panel = shade->add<PanelContainer>("List");
   panel->style = default_theme().popup;

@@ -2,6 +2,9 @@
 // height field, with scripted action presses and input events.
 #include <gtest/gtest.h>
 
+#include "engine/render/environment.h"
+
+
 #include <cmath>
 #include <limits>
 
@@ -9,6 +12,8 @@
 #include "core/player.h"
 #include "core/world.h"
 #include "engine/anim/animation_player.h"
+#include "engine/assets/asset_paths.h"
+#include "engine/assets/gltf_loader.h"
 #include "engine/os/os.h"
 #include "engine/os/project_settings.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -17,7 +22,9 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gltf_fixture.h"
 #include "tests/support/physics_fixtures.h"
+#include "tests/support/test_support.h"
 
 using namespace engine;
 using game::Player;
@@ -174,10 +181,15 @@ TEST_F(PlayerScene, SceneHasModelCollisionAndCameraRig) {
   EXPECT_FLOAT_EQ(player->camera->fov, 72.0f);
   EXPECT_FLOAT_EQ(player->arm->margin(), 0.25f);
   EXPECT_FLOAT_EQ(player->arm->probe_radius(), 0.2f);
-  // Without the model files the character model is an empty node and nothing animates.
-  EXPECT_NE(player->character, nullptr);
-  EXPECT_EQ(player->animator, nullptr);
-  EXPECT_EQ(player->underwater_environment, nullptr);
+  // The generated character model brings its animation player and clips.
+  ASSERT_NE(player->character, nullptr);
+  ASSERT_NE(player->animator, nullptr);
+  EXPECT_TRUE(player->animator->has_animation("Idle"));
+  EXPECT_TRUE(player->animator->has_animation("Running_A"));
+  ASSERT_NE(player->underwater_environment, nullptr);
+  EXPECT_TRUE(player->underwater_environment->fog_enabled);
+  EXPECT_FLOAT_EQ(player->underwater_environment->fog_density, 0.065f);
+  EXPECT_EQ(player->underwater_environment->background, engine::Environment::Background::Color);
 }
 
 TEST_F(PlayerScene, GravityIsReadOnceFromTheProjectSettings) {
@@ -196,7 +208,8 @@ TEST_P(PlayerOnGround, WalksAtFourAndAHalfAndRunsAtSevenAndAHalf) {
   build(GetParam());
   spawn({0, 2, 5});
   settle();
-  // Facing +x, so on the island the walk climbs out of the flat start clearing.
+  // Facing +x: on the island the walk leaves the flat start clearing for the gently
+  // rolling meadow, over the drawn mesh's triangle edges.
   player->yaw = -1.5707963f;
   in().action_press("move_forward");
   EXPECT_NEAR(measured_speed(), 4.5f, 0.1f);
@@ -204,6 +217,9 @@ TEST_P(PlayerOnGround, WalksAtFourAndAHalfAndRunsAtSevenAndAHalf) {
   in().action_press("sprint");
   EXPECT_NEAR(measured_speed(), 7.5f, 0.15f);
   EXPECT_LT(player->stamina, 100.0f);
+  if (GetParam() == Ground::Terrain) {
+    EXPECT_GT(player->global_position().y, 0.2f) << "left the flat clearing";
+  }
   in().action_release("sprint");
   in().action_release("move_forward");
   tree.step_ticks(30);
@@ -720,15 +736,36 @@ TEST_F(PlayerScene, FirstClickAfterEscapeOnlyCapturesTheMouse) {
   EXPECT_EQ(controller->modes[1], MouseMode::Captured) << "the second click attacks";
 }
 
-TEST_F(PlayerScene, EscapeIsSeenBeforeTheInterfaceEvenWhenAPanelTakesIt) {
+namespace {
+
+// A panel that closes itself on Escape before anything else sees the key, then asks
+// the menu lock to recapture the mouse.
+class EscapePanel : public Node {
+public:
+  Player* player = nullptr;
+  EscapePanel() : Node("Panel") { set_process_input(true); }
+
+protected:
+  void _input(InputEvent& e) override {
+    if (e.type == InputEvent::Type::Key && e.pressed && e.physical_key == key::ESCAPE) {
+      e.handled = true;
+      player->set_mouse_capture(true);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayerScene, EscapeFreesTheMouseEvenWhenAPanelTakesTheKeyFirst) {
   build(Ground::Flat);
   spawn({0, 2, 5});
-  tree.set_gui_input_handler([](InputEvent& e) {
-    if (e.type == InputEvent::Type::Key) e.handled = true;  // an open panel closes on Escape
-  });
+  main->add<EscapePanel>()->player = player;
+  ASSERT_EQ(in().mouse_mode(), MouseMode::Captured);
   tap(key::ESCAPE);
-  EXPECT_EQ(in().mouse_mode(), MouseMode::Visible);
+  EXPECT_EQ(in().mouse_mode(), MouseMode::Visible) << "closing the panel does not recapture";
   EXPECT_TRUE(player->capture_needs_click);
+  click(mouse_button::LEFT);
+  EXPECT_EQ(in().mouse_mode(), MouseMode::Captured);
 }
 
 TEST_F(PlayerScene, FocusLossSuspendsAndTheMouseStaysFreeAfterwards) {
@@ -834,4 +871,121 @@ TEST_F(PlayerScene, NonFiniteValuesNeverReachThePhysics) {
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   EXPECT_TRUE(std::isfinite(player->yaw));
   EXPECT_NEAR(measured_speed(), 4.5f, 0.1f);
+}
+
+// ----------------------------------------------------------------------------------
+// A character model file, loaded by its profile's path
+
+namespace {
+
+// Writes a tiny character: meshes "Body", "Icosphere", "Sword", "Shield" under
+// "Armature", and clips that move the armature.
+void write_character(const std::string& path, const std::vector<std::pair<std::string, float>>& clips) {
+  tinygltf::Model m;
+  m.asset.version = "2.0";
+  auto add_data = [&](const void* data, std::size_t size, int type, std::size_t count) {
+    tinygltf::Accessor a;
+    a.bufferView = test_support::append_buffer_view(m, data, size);
+    a.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+    a.type = type;
+    a.count = count;
+    m.accessors.push_back(a);
+    return static_cast<int>(m.accessors.size() - 1);
+  };
+  const float tri[] = {0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0};
+  tinygltf::Primitive prim;
+  prim.attributes["POSITION"] = add_data(tri, sizeof tri, TINYGLTF_TYPE_VEC3, 3);
+  m.accessors.back().minValues = {0, 0, 0};
+  m.accessors.back().maxValues = {0.1, 0.1, 0};
+  prim.mode = TINYGLTF_MODE_TRIANGLES;
+  tinygltf::Mesh mesh;
+  mesh.name = "Tri";
+  mesh.primitives.push_back(prim);
+  m.meshes.push_back(mesh);
+
+  m.nodes.resize(5);
+  m.nodes[0].name = "Armature";
+  m.nodes[0].children = {1, 2, 3, 4};
+  const char* names[] = {"Body", "Icosphere", "Sword", "Shield"};
+  for (int i = 0; i < 4; ++i) {
+    m.nodes[i + 1].name = names[i];
+    m.nodes[i + 1].mesh = 0;
+  }
+  tinygltf::Scene scene;
+  scene.nodes = {0};
+  m.scenes.push_back(scene);
+  m.defaultScene = 0;
+
+  for (const auto& [name, length] : clips) {
+    const float times[] = {0.0f, length};
+    const float moves[] = {0, 0, 0, 0, 1, 0};
+    tinygltf::Animation a;
+    a.name = name;
+    tinygltf::AnimationSampler s;
+    s.input = add_data(times, sizeof times, TINYGLTF_TYPE_SCALAR, 2);
+    m.accessors.back().minValues = {0.0};
+    m.accessors.back().maxValues = {length};
+    s.output = add_data(moves, sizeof moves, TINYGLTF_TYPE_VEC3, 2);
+    a.samplers.push_back(s);
+    tinygltf::AnimationChannel c;
+    c.sampler = 0;
+    c.target_node = 0;
+    c.target_path = "translation";
+    a.channels.push_back(c);
+    m.animations.push_back(a);
+  }
+  tinygltf::TinyGLTF writer;
+  ASSERT_TRUE(writer.WriteGltfSceneToFile(&m, path, true, true, false, true));
+}
+
+}  // namespace
+
+TEST_F(PlayerScene, SelectedProfileLoadsItsModelFile) {
+  testing_support::TempDir dir;
+  write_character(dir.str() + "/female_trailkeeper.glb", {{"Idle", 1.0f}, {"Walking_A", 1.0f}, {"Running_A", 0.8f},
+                                                           {"Jump_Idle", 0.5f}, {"2H_Melee_Attack_Chop", 0.9f}});
+  clear_model_cache();
+  set_data_path_resolver([&](const std::string& p) {
+    const std::string folder = "assets/models/characters/";
+    return p.rfind(folder, 0) == 0 ? dir.str() + "/" + p.substr(folder.size()) : p;
+  });
+  build(Ground::Flat);
+  spawn({0, 2, 5});
+  EXPECT_EQ(player->animator, nullptr) << "male_vanguard has no file here";
+  ASSERT_TRUE(player->select_character("female_trailkeeper"));
+  ASSERT_NE(player->animator, nullptr);
+  EXPECT_EQ(player->character->scale(), Vec3(0.78f));
+  EXPECT_EQ(player->character->find_child("Icosphere"), nullptr);
+  EXPECT_FALSE(player->character->find_child_of<Node3D>("Sword")->visible());
+  EXPECT_FALSE(player->character->find_child_of<Node3D>("Shield")->visible());
+  EXPECT_EQ(player->animator->current_animation(), "Idle");
+  EXPECT_TRUE(player->animator->animation_loops("Running_A"));
+  player->play_action(true);
+  EXPECT_EQ(player->animator->current_animation(), "2H_Melee_Attack_Chop");
+  EXPECT_NEAR(player->action_timer, 0.9f / 1.45f, 1e-5f);
+  player->play_action(false);
+  EXPECT_EQ(player->animator->current_animation(), "Idle") << "no sword clip: Idle";
+  set_data_path_resolver(nullptr);
+  clear_model_cache();
+}
+
+TEST_F(PlayerScene, CopyKeepsItsStateAndOwnsItsRig) {
+  build(Ground::Flat);
+  spawn({0, 2, 5});
+  player->stamina = 40.0f;
+  ASSERT_TRUE(player->select_character("Mage"));
+  auto copy = player->duplicate();
+  static_cast<Node3D*>(copy.get())->set_position({3, 2, 5});
+  auto* twin = static_cast<Player*>(main->add_child(std::move(copy)));
+  tree.step_tick();
+  EXPECT_FLOAT_EQ(twin->stamina, 40.0f + player->stamina_regen / 60.0f);
+  EXPECT_EQ(twin->character_name, "male_arcanist");
+  ASSERT_NE(twin->camera, nullptr);
+  EXPECT_NE(twin->camera, player->camera);
+  EXPECT_TRUE(twin->is_ancestor_of(twin->camera));
+  EXPECT_TRUE(twin->is_ancestor_of(twin->character));
+  int pivots = 0;
+  for (const auto& c : twin->children()) pivots += c->name() == "Pivot";
+  EXPECT_EQ(pivots, 1) << "the copied rig is reused, not doubled";
+  EXPECT_EQ(twin->model->child_count(), 1u);
 }

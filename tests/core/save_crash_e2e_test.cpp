@@ -48,8 +48,23 @@ pid_t spawn_game(const std::string& user_dir) {
 TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
   testing_support::TempDir dir("vellmora-crash");
   const std::string save = (dir.path() / "survival_save_v1.json").string();
+  std::chrono::microseconds first_save{0};
+  // How long the game takes to its first save on this machine (sanitizer builds are
+  // slower): the kills then fall anywhere from start-up to well into the saving.
+  using clock = std::chrono::steady_clock;
+  {
+    pid_t pid = spawn_game(dir.str());
+    ASSERT_GT(pid, 0);
+    const auto t0 = clock::now();
+    while (!engine::file_exists(save) && clock::now() - t0 < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(engine::file_exists(save)) << "the game never saved";
+    first_save = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0);
+  }
   std::mt19937 rng(20261231);
-  std::uniform_int_distribution<int> delay_us(0, 60000);
+  std::uniform_int_distribution<long> delay_us(0, 2 * first_save.count() + 50000);
   std::int64_t last_gold = -1;
   int advanced = 0;
   for (int run = 0; run < 200; ++run) {
@@ -59,10 +74,7 @@ TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (!engine::file_exists(save)) {
-      ASSERT_EQ(last_gold, -1) << "run " << run << ": the save file vanished";
-      continue;
-    }
+    ASSERT_TRUE(engine::file_exists(save)) << "run " << run << ": the save file vanished";
     auto text = engine::read_file(save);
     ASSERT_TRUE(text) << "run " << run;
     auto doc = engine::parse_json(*text);
@@ -77,5 +89,6 @@ TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
     last_gold = gold;
   }
   EXPECT_GT(advanced, 20) << "the game should have saved in many runs";
-  std::printf("%d of 200 runs saved new progress; last gold %lld\n", advanced, static_cast<long long>(last_gold));
+  std::printf("first save after %lld us; %d of 200 runs saved new progress; last gold %lld\n",
+              static_cast<long long>(first_save.count()), advanced, static_cast<long long>(last_gold));
 }

@@ -1,4 +1,6 @@
 // The controller's start-up, module wiring, shared services and fixed step.
+#include "engine/render/cpu_particles3d.h"
+#include "engine/render/mesh_instance3d.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -70,6 +72,12 @@ TEST_F(SurvivalScene, MenuLockAsksEveryPanelAndCountsAbsentOnesClosed) {
   g->controls_finished = true;
   g->_menu_state();
   EXPECT_TRUE(player()->controls_locked);
+  // A module freed before the controller no longer counts.
+  g->controls_finished = false;
+  b->open = true;
+  b->free_now();
+  g->_menu_state();
+  EXPECT_FALSE(player()->controls_locked);
 }
 
 TEST_F(SurvivalScene, KeysAreIgnoredWhileLockedUnlessTheForgeIsOpen) {
@@ -130,6 +138,8 @@ TEST_F(SurvivalScene, SprintXpOnlyAboveFiveMetresPerSecond) {
   for (const Case& c : cases) {
     game::Survival* g = start({"--test-mode"});
     if (c.sprint) tree_->input().action_press("sprint");
+    // The rule reads the player's speed; hold it fixed instead of letting the body move.
+    player()->set_physics_process(false);
     player()->velocity = c.velocity;
     ticks(60);
     EXPECT_NEAR(g->xp["stamina"], c.xp_per_second, 1e-9) << c.velocity.x << " sprint " << c.sprint;
@@ -172,15 +182,38 @@ TEST_F(SurvivalScene, WalkingAwayFromTheForgeClosesIt) {
   EXPECT_FALSE(player()->controls_locked);
 }
 
-TEST_F(SurvivalScene, PieceBuildsAPositionedNodeUnderTheParent) {
+TEST_F(SurvivalScene, PieceBuildsAPlainMeshUnderTheParent) {
   game::Survival* g = start({"--test-mode"});
-  engine::Node3D* p = g->_piece(g, {1, 2, 3}, {0.5f, 1, 2}, engine::Color(1, 0, 0), true);
+  auto* p = dynamic_cast<engine::MeshInstance3D*>(g->_piece(g, {1, 2, 3}, {0.5f, 1, 2}, engine::Color(1, 0, 0), true));
+  ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->parent(), g);
   EXPECT_EQ(p->position(), engine::Vec3(1, 2, 3));
   EXPECT_EQ(p->scale(), engine::Vec3(0.5f, 1, 2)) << "a sphere is scaled by the size";
-  EXPECT_TRUE(p->get_meta<bool>("piece_sphere", false));
-  engine::Node3D* box = g->_piece(g->shelter, {0, 0, 0}, {1, 1, 1}, engine::Color(0, 1, 0));
+  auto* mat = dynamic_cast<engine::StandardMaterial*>(p->material_override.get());
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->albedo, engine::Color(1, 0, 0));
+  EXPECT_FLOAT_EQ(mat->roughness, 0.85f);
+  auto* box = dynamic_cast<engine::MeshInstance3D*>(g->_piece(g->shelter, {0, 0, 0}, {1, 2, 3}, engine::Color(0, 1, 0)));
+  ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->parent(), g->shelter);
+  EXPECT_EQ(box->scale(), engine::Vec3(1.0f)) << "a box is built at its size";
+  EXPECT_NEAR(box->aabb().size.z, 3.0f, 1e-5f);
+}
+
+TEST_F(SurvivalScene, BurstEmitsTwentyFourSparksThenGoes) {
+  game::Survival* g = start({"--test-mode"});
+  const std::size_t before = g->child_count();
+  g->_burst({0, 1, 0}, engine::Color(1, 1, 0));
+  ASSERT_EQ(g->child_count(), before + 1);
+  auto* sparks = dynamic_cast<engine::CPUParticles3D*>(g->child(before));
+  ASSERT_NE(sparks, nullptr);
+  const engine::ObjectId id = sparks->id();
+  ticks(1);
+  EXPECT_EQ(sparks->live_count(), 24);
+  ticks(30);
+  EXPECT_EQ(sparks->live_count(), 0) << "sparks live 0.45 s";
+  ticks(20);
+  EXPECT_FALSE(engine::object_db::is_alive(id)) << "the emitter is removed after 0.8 s";
 }
 
 TEST_F(SurvivalScene, LeavingTheSceneGivesTheCloseRequestBack) {

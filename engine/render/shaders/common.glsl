@@ -14,6 +14,8 @@ layout(std140) uniform Frame {
   vec4 u_fog_sun;             // w sun scatter amount
   vec4 u_viewport;            // width, height, 1 / width, 1 / height
   vec4 u_shadow_params;       // texel size, depth bias, normal bias (m), max distance
+  vec4 u_fill_direction[3];   // unshadowed directional lights: xyz toward, w energy
+  vec4 u_fill_color[3];       // rgb linear
 };
 
 #define TIME (u_camera_time.w)

@@ -92,6 +92,10 @@ void main() {
       float sh = vm_sun_shadow(WORLD_POSITION, n);
       color += vm_light(n, v, l, SUN_COLOR * SUN_ENERGY * sh, diffuse, specular, shininess, spec_k);
     }
+    for (int i = 0; i < 3; ++i)
+      if (u_fill_direction[i].w > 0.0)
+        color += vm_light(n, v, normalize(u_fill_direction[i].xyz), u_fill_color[i].rgb * u_fill_direction[i].w, diffuse,
+                          specular, shininess, spec_k);
     for (int i = 0; i < u_omni_count && i < MAX_OMNI; ++i) {
       vec3 d = u_omni_pos_range[i].xyz - WORLD_POSITION;
       float dist = length(d);

@@ -23,7 +23,7 @@ out vec4 v_instance_color;
 
 #ifdef SKINNED
 mat4 joint_matrix(uint j) {
-  int r = int(j);
+  int r = min(int(j), textureSize(u_bones, 0).y - 1);  // a bad index reads the last joint
   return mat4(texelFetch(u_bones, ivec2(0, r), 0), texelFetch(u_bones, ivec2(1, r), 0),
               texelFetch(u_bones, ivec2(2, r), 0), texelFetch(u_bones, ivec2(3, r), 0));
 }
@@ -59,7 +59,11 @@ void main() {
   vec4 world = MODEL_MATRIX * vec4(VERTEX, 1.0);
   v_world_pos = world.xyz;
   v_local_pos = LOCAL_POSITION;
-  v_normal = transpose(inverse(mat3(MODEL_MATRIX))) * NORMAL;
+  // Inverse transpose of a rotation-and-scale basis without a matrix inverse:
+  // M (n / s^2) = R S^-1 n.
+  mat3 m3 = mat3(MODEL_MATRIX);
+  vec3 s2 = max(vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])), vec3(1e-12));
+  v_normal = m3 * (NORMAL / s2);
   v_uv = UV;
   v_color = COLOR;
   v_instance_color = INSTANCE_COLOR;

@@ -28,8 +28,11 @@ vec3 vm_perturb_normal(vec3 n, vec3 p, vec2 uv, vec3 tn) {
   return normalize(mat3(t * inv, b * inv, n) * tn);
 }
 
+// Normal maps point +Y up the picture (OpenGL style); images are stored top row
+// first, so v grows down the picture and y turns around.
 vec3 vm_unpack_normal(vec4 texel) {
   vec3 tn = texel.xyz * 2.0 - 1.0;
+  tn.y = -tn.y;
   tn.xy *= u_normal_strength;
   return tn;
 }

@@ -16,7 +16,7 @@ namespace engine::ui {
 namespace {
 
 // Fragment modes.
-constexpr float kSolid = 0, kTexSrgb = 1, kTexLinear = 2, kBox = 3, kShadow = 4, kGlyph = 5;
+constexpr float kSolid = 0, kTexSrgb = 1, kTexLinear = 2, kBox = 3, kShadow = 4, kGlyph = 5, kStroke = 6;
 
 struct GpuVertex {
   float x, y;
@@ -91,6 +91,10 @@ void main() {
     vec4 t = texture(u_tex, v_uv);
     if (mode == 1) t.rgb = to_srgb(t.rgb);
     frag = pm(t * v_color);
+  } else if (mode == 6) {
+    // Stroke: v_uv.x is the distance across, v_uv.y the half width.
+    float a = clamp(v_uv.y + 0.5 - abs(v_uv.x), 0.0, 1.0);
+    frag = pm(vec4(v_color.rgb, v_color.a * a));
   } else if (mode == 5) {
     float a = texture(u_tex, v_uv / vec2(textureSize(u_tex, 0))).a;
     frag = pm(vec4(v_color.rgb, v_color.a * a));
@@ -306,11 +310,12 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         m.box(c, s);
         break;
       case CmdType::Triangles: {
-        const float mode = c.texture ? (c.texture->srgb ? kTexSrgb : kTexLinear) : kSolid;
+        const float mode = c.stroke ? kStroke : c.texture ? (c.texture->srgb ? kTexSrgb : kTexLinear) : kSolid;
+        const float k = c.stroke ? (s.x + s.y) * 0.5f : 1.0f;  // stroke distances are in pixels
         m.use(c.texture, c.clip);
         for (std::uint32_t i = 0; i < c.count; ++i) {
           const UiVertex& v = list.vertices()[c.first + i];
-          m.verts.push_back(m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x, v.uv.y, v.color, mode));
+          m.verts.push_back(m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x * k, v.uv.y * k, v.color, mode));
         }
         break;
       }

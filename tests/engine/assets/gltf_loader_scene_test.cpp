@@ -16,6 +16,7 @@
 #include "engine/assets/gltf_loader.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/scene/scene_tree.h"
+#include "tests/support/gltf_fixture.h"
 #include "tests/support/test_support.h"
 
 using namespace engine;
@@ -149,17 +150,7 @@ public:
   }
 
 private:
-  int view(const void* data, std::size_t size) {
-    auto& buf = m.buffers[0].data;
-    while (buf.size() % 4) buf.push_back(0);
-    tinygltf::BufferView v;
-    v.buffer = 0;
-    v.byteOffset = buf.size();
-    v.byteLength = size;
-    buf.insert(buf.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
-    m.bufferViews.push_back(v);
-    return static_cast<int>(m.bufferViews.size() - 1);
-  }
+  int view(const void* data, std::size_t size) { return test_support::append_buffer_view(m, data, size); }
   template <class T>
   int accessor(const std::vector<T>& data, int type, int component, bool minmax = false) {
     tinygltf::Accessor a;

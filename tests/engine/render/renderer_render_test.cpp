@@ -276,6 +276,24 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   EXPECT_EQ(renderer->stats().draw_calls, 1);
 }
 
+TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
+  black_stage(tree);
+  auto* card = add_mesh(tree.root(), quad_mesh(Vec2(2.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, 0));
+  card->visibility_range_end = 8.0f;  // the card is 6 m away
+  auto coverage = [&] {
+    Image img = frame();
+    int red = 0, total = 0;
+    for (int y = H / 2 - 10; y < H / 2 + 10; ++y)
+      for (int x = W / 2 - 10; x < W / 2 + 10; ++x, ++total) red += img.get_pixel(x, y).r > 0.5f;
+    return float(red) / float(total);
+  };
+  EXPECT_FLOAT_EQ(coverage(), 1.0f);
+  card->visibility_range_end_margin = 4.0f;  // 6 m is half way through the fade
+  EXPECT_NEAR(coverage(), 0.5f, 0.1f);
+  card->visibility_range_end_margin = 1.0f;
+  EXPECT_FLOAT_EQ(coverage(), 1.0f);
+}
+
 TEST_F(RenderFixture, TransparentEmissiveBloomAndShadowsOnly) {
   auto* cam = black_stage(tree);
   auto& env = *WorldEnvironment::current_in(tree.root_world());
@@ -307,4 +325,43 @@ TEST_F(RenderFixture, TransparentEmissiveBloomAndShadowsOnly) {
   EXPECT_GT(g.r, 0.3f);
   EXPECT_LT(g.r, 0.95f);
   EXPECT_LT(luma(probe(glow_img, *cam, Vec3(-1.5f, 1, 0.5f))), 0.05f);
+}
+
+// Game caches may keep meshes after the window closed: freeing them then is safe.
+TEST(RendererLifetime, ResourcesMayOutliveTheContext) {
+  std::shared_ptr<Mesh> mesh = box_mesh(Vec3(1.0f), plain(Color(1, 0, 0)));
+  auto tex = Texture::from_image(Image(4, 4, Color(1, 1, 1)));
+  std::static_pointer_cast<StandardMaterial>(mesh->surfaces[0].material)->albedo_texture = tex;
+  {
+    std::string err;
+    auto ctx = gl::GlContext::create({64, 64}, &err);
+    ASSERT_NE(ctx, nullptr) << err;
+    auto r = Renderer::create(&err);
+    ASSERT_NE(r, nullptr) << err;
+    SceneTree tree;
+    tree.root()->add<Camera3D>()->set_position(Vec3(0, 0, 3));
+    add_mesh(tree.root(), mesh, Vec3(0.0f));
+    r->render_tree(tree, 64, 64);
+    EXPECT_NE(mesh->gpu_data, nullptr);
+    EXPECT_NE(tex->gpu_data, nullptr);
+  }
+  mesh.reset();
+  tex.reset();
+  SUCCEED();
+}
+
+TEST_F(RenderFixture, RepeatsMergeOnlyWhenLitByTheSameLights) {
+  auto* cam = black_stage(tree);
+  cam->set_position(Vec3(0, 3, 14));
+  auto shared = box_mesh(Vec3(0.5f), plain(Color(1, 1, 1)));
+  for (float x : {-5.0f, -4.4f, 5.0f, 2.0f}) add_mesh(tree.root(), shared, Vec3(x, 0, 0));
+  for (float x : {-4.7f, 5.0f}) {
+    auto* l = tree.root()->add<OmniLight3D>();
+    l->omni_range = 1.5f;
+    l->set_position(Vec3(x, 0.5f, 0.5f));
+  }
+  frame();
+  // {-5, -4.4} share the left light, 5 has the right one, 2 has none.
+  EXPECT_EQ(renderer->stats().draw_calls, 3);
+  EXPECT_EQ(renderer->stats().instances, 4);
 }

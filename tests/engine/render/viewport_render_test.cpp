@@ -166,3 +166,24 @@ TEST_F(RenderFixture, ManyPointLightsEachReachTheirOwnTiles) {
     else EXPECT_GT(c.b, c.r) << "tile " << i;
   }
 }
+
+TEST_F(RenderFixture, FixedSizeSpritesKeepTheirScreenSize) {
+  tree.root()->add<WorldEnvironment>()->environment = background(Color(0, 0, 0));
+  auto* cam = tree.root()->add<Camera3D>();
+  auto* sprite = tree.root()->add<Sprite3D>();
+  sprite->texture = Texture::from_image(Image(16, 16, Color(1, 1, 1, 1)));
+  sprite->pixel_size = 0.01f;
+  auto width_at = [&](float distance) {
+    cam->set_position(Vec3(0, 0, distance));
+    Image img = frame();
+    int n = 0;
+    for (int x = 0; x < W; ++x) n += img.get_pixel(x, H / 2).r > 0.5f;
+    return n;
+  };
+  const int near_plain = width_at(2.0f), far_plain = width_at(8.0f);
+  EXPECT_NEAR(far_plain * 4, near_plain, 4);  // plain sprites shrink with distance
+  sprite->fixed_size = true;
+  const int near_fixed = width_at(2.0f), far_fixed = width_at(8.0f);
+  EXPECT_GT(near_fixed, 0);
+  EXPECT_NEAR(near_fixed, far_fixed, 1);
+}

@@ -213,6 +213,25 @@ TEST(SceneTree, InputPipelineOrderAndHandledStops) {
   EXPECT_EQ(log, (Log{"input b", "input a1", "input a", "gui"}));
 }
 
+TEST(SceneTree, InputObserversSeeEveryEventFirstAndLeaveWithTheirOwner) {
+  SceneTree tree;
+  Log log;
+  auto* a = tree.root()->add<Probe>("a", &log);
+  a->set_process_input(true);
+  a->consume_input = true;
+  auto* owner = tree.root()->add<Node>("owner");
+  tree.on_input_observed(owner->id(), [&](const InputEvent& e) {
+    log.push_back(e.handled ? "observed handled" : "observed");
+  });
+  log.clear();
+  tree.push_input(InputEvent::key_event(key::E, true));
+  EXPECT_EQ(log, (Log{"observed", "input a"})) << "before any handler, even one that stops the event";
+  log.clear();
+  owner->free_now();
+  tree.push_input(InputEvent::key_event(key::E, false));
+  EXPECT_EQ(log, (Log{"input a"}));
+}
+
 TEST(SceneTree, ActionsJustPressedPerTick) {
   SceneTree tree;
   Input& in = tree.input();

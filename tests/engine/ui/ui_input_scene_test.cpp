@@ -432,6 +432,15 @@ TEST_F(InputFixture, OptionButtonListSelectsAndClosesOnAPressOutside) {
   EXPECT_FALSE(option->is_popup_open());
   EXPECT_EQ(chosen, 1);
   EXPECT_EQ(game->count(T::MouseButton), 0);
+
+  // A list whose selector disappears does not stay over the screen.
+  click({150, 115});
+  ASSERT_TRUE(option->is_popup_open());
+  option->free_now();
+  DrawList list;
+  gui.build(list);
+  tree.step_tick();
+  EXPECT_EQ(tree.root()->find_child("OptionPopup"), nullptr);
 }
 
 TEST_F(InputFixture, HoverSignalsAndTooltips) {

@@ -219,7 +219,7 @@ TEST_F(UiFixture, DrawingProducesACommandListWithoutARenderer) {
       ++tris;
       EXPECT_EQ(c.count % 3, 0u);
       for (std::uint32_t i = 0; i < c.count; ++i) {
-        EXPECT_GE(list.vertices()[c.first + i].position.x, 110 - 1.5f);
+        EXPECT_GE(list.vertices()[c.first + i].position.x, 110 - 2.5f);  // a stroke's half width and fringe
         EXPECT_EQ(list.vertices()[c.first + i].color.a, 0.5f);
       }
     }

@@ -1,0 +1,28 @@
+#pragma once
+// Where tree builders hand each new choppable tree to the tree-chopping record. The
+// record's module installs the function; until it does, a tree simply stays standing.
+#include <functional>
+#include <utility>
+
+namespace engine {
+class Node3D;
+}
+
+namespace game::tree_chopping_hook {
+
+using RegisterFn = std::function<void(engine::Node3D& tree)>;
+
+inline RegisterFn& register_fn() {
+  static RegisterFn fn;
+  return fn;
+}
+
+// An empty function removes the hook.
+inline void set_register(RegisterFn fn) { register_fn() = std::move(fn); }
+
+// Called right after a tree's holder joined "choppable_trees".
+inline void register_tree(engine::Node3D& tree) {
+  if (const RegisterFn& fn = register_fn()) fn(tree);
+}
+
+}  // namespace game::tree_chopping_hook

@@ -1,0 +1,226 @@
+#include "engine/render/gl/gl_resources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+namespace engine::gl {
+
+void log_error(const std::string& msg) { std::fprintf(stderr, "[render] %s\n", msg.c_str()); }
+
+void set_linear_clamp() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+namespace {
+
+GLuint compile_stage(GLenum type, const std::string& src, const std::string& label, std::string& err) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
+    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+    glGetShaderInfoLog(s, n, nullptr, log.data());
+    err = label + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + " failed to compile:\n" + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+template <class T>
+GLuint upload_array(GLenum target, const std::vector<T>& v) {
+  GLuint b = 0;
+  glGenBuffers(1, &b);
+  glBindBuffer(target, b);
+  glBufferData(target, static_cast<GLsizeiptr>(v.size() * sizeof(T)), v.data(), GL_STATIC_DRAW);
+  return b;
+}
+
+GpuSurface upload_surface(const Surface& in) {
+  GpuSurface g;
+  const Surface* s = &in;
+  Surface withn;
+  if (in.normals.size() != in.positions.size()) {
+    withn = in;
+    withn.generate_normals();
+    s = &withn;
+  }
+  const std::size_t n = s->positions.size();
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  g.vbo[0] = upload_array(GL_ARRAY_BUFFER, s->positions);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  g.vbo[1] = upload_array(GL_ARRAY_BUFFER, s->normals);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  if (s->uvs.size() == n) {
+    g.vbo[2] = upload_array(GL_ARRAY_BUFFER, s->uvs);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  } else {
+    glDisableVertexAttribArray(2);
+  }
+  if (s->colors.size() == n) {
+    g.vbo[3] = upload_array(GL_ARRAY_BUFFER, s->colors);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  } else {
+    glDisableVertexAttribArray(3);
+  }
+  if (s->joints.size() == n && s->weights.size() == n && n > 0) {
+    g.vbo[4] = upload_array(GL_ARRAY_BUFFER, s->joints);
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 4, GL_UNSIGNED_SHORT, 0, nullptr);
+    g.vbo[5] = upload_array(GL_ARRAY_BUFFER, s->weights);
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    g.skinned = true;
+  }
+  for (GLuint a = 6; a <= 10; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  if (!s->indices.empty()) {
+    // Indices beyond the vertex data would read out of bounds on the GPU.
+    std::vector<std::uint32_t> idx = s->indices;
+    for (auto& i : idx)
+      if (i >= n) i = 0;
+    g.ibo = upload_array(GL_ELEMENT_ARRAY_BUFFER, idx);
+    g.indexed = true;
+    g.count = static_cast<GLsizei>(idx.size());
+  } else {
+    g.count = static_cast<GLsizei>(n);
+  }
+  g.primitive = s->primitive == Surface::Primitive::Lines ? GL_LINES : GL_TRIANGLES;
+  g.triangles = s->primitive == Surface::Primitive::Lines ? 0 : static_cast<std::size_t>(g.count) / 3;
+  glBindVertexArray(0);
+  return g;
+}
+
+}  // namespace
+
+std::unique_ptr<Program> link_program(const std::string& vs, const std::string& fs, const std::string& label) {
+  std::string err;
+  GLuint v = compile_stage(GL_VERTEX_SHADER, vs, label, err);
+  if (!v) {
+    log_error(err);
+    return nullptr;
+  }
+  GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, label, err);
+  if (!f) {
+    glDeleteShader(v);
+    log_error(err);
+    return nullptr;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
+    std::string log(static_cast<std::size_t>(std::max(n, 1)), '\0');
+    glGetProgramInfoLog(p, n, nullptr, log.data());
+    log_error(label + " failed to link:\n" + log);
+    glDeleteProgram(p);
+    return nullptr;
+  }
+  auto prog = std::make_unique<Program>();
+  prog->id = p;
+  for (int i = 0; i < kBuiltinCount; ++i) prog->builtin[i] = glGetUniformLocation(p, kBuiltinNames[i]);
+  GLuint block = glGetUniformBlockIndex(p, "Frame");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
+  GLint count = 0;
+  glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[256];
+    GLsizei len = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(p, static_cast<GLuint>(i), sizeof(name), &len, &size, &type, name);
+    std::string n(name, static_cast<std::size_t>(len));
+    if (auto b = n.find('['); b != std::string::npos) n = n.substr(0, b);
+    prog->types[n] = type;
+  }
+  glUseProgram(p);
+  auto unit = [&](const char* n, GLuint u) {
+    GLint l = glGetUniformLocation(p, n);
+    if (l >= 0) glUniform1i(l, static_cast<GLint>(u));
+  };
+  unit("u_shadow_map", kShadowUnit);
+  unit("u_bones", kBonesUnit);
+  unit("u_albedo_tex", kAlbedoUnit);
+  unit("u_normal_tex", kNormalUnit);
+  unit("u_source", 0);
+  unit("u_hdr", 0);
+  unit("u_glow", 1);
+  return prog;
+}
+
+bool has_function(const std::string& src, const char* name) {
+  return std::regex_search(src, std::regex(std::string(R"(\bvoid\s+)") + name + R"(\s*\(\s*\))"));
+}
+
+GpuMesh::~GpuMesh() {
+  if (epoxy_gl_version() <= 0) return;
+  for (auto& s : surfaces) {
+    glDeleteVertexArrays(1, &s.vao);
+    glDeleteBuffers(6, s.vbo);
+    if (s.ibo) glDeleteBuffers(1, &s.ibo);
+  }
+}
+
+GpuMesh* gpu_mesh(const Mesh& m) {
+  if (m.gpu_data && m.gpu_version == m.version()) return static_cast<GpuMesh*>(m.gpu_data.get());
+  auto g = std::make_shared<GpuMesh>();
+  for (auto& s : m.surfaces) g->surfaces.push_back(upload_surface(s));
+  m.gpu_data = g;
+  m.gpu_version = m.version();
+  return g.get();
+}
+
+void Target::release() {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (color) glDeleteTextures(1, &color);
+  if (depth) glDeleteRenderbuffers(1, &depth);
+  fbo = color = depth = 0;
+}
+
+bool Target::ensure(int width, int height, GLenum internal, GLenum type, bool with_depth) {
+  if (fbo && w == width && h == height) return true;
+  release();
+  w = width;
+  h = height;
+  glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_RGBA, type, nullptr);
+  set_linear_clamp();
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (with_depth) {
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!ok) log_error("render target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+  return ok;
+}
+
+}  // namespace engine::gl

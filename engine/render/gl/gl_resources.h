@@ -1,0 +1,134 @@
+#pragma once
+// The 3D renderer's GL objects: programs built from GLSL text, uploaded mesh
+// surfaces and render targets. Needs a current GL context; used by the renderer.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/mesh.h"
+
+namespace engine::gl {
+
+void log_error(const std::string& msg);
+// Linear filtering and clamped edges for the bound 2D texture.
+void set_linear_clamp();
+
+// Texture units the scene programs sample from.
+constexpr GLuint kShadowUnit = 0, kBonesUnit = 1, kAlbedoUnit = 2, kNormalUnit = 3, kFirstUserUnit = 4;
+
+// Uniforms set for every draw or material, looked up once at link time.
+enum BuiltinUniform {
+  kModel,
+  kBillboard,
+  kFixedSize,
+  kFade,
+  kBlendMode,
+  kOmniCount,
+  kOmniPosRange,
+  kOmniColorAtten,
+  kAlbedo,
+  kUseAlbedoTex,
+  kUseNormalTex,
+  kNormalStrength,
+  kVertexColor,
+  kRoughness,
+  kMetallic,
+  kEmission,
+  kUnshaded,
+  kTriplanar,
+  kTriplanarScale,
+  kUvScale,
+  kBuiltinCount
+};
+inline constexpr const char* kBuiltinNames[kBuiltinCount] = {
+    "u_model",
+    "u_billboard",
+    "u_fixed_size",
+    "u_fade",
+    "u_blend_mode",
+    "u_omni_count",
+    "u_omni_pos_range",
+    "u_omni_color_atten",
+    "u_albedo",
+    "u_use_albedo_tex",
+    "u_use_normal_tex",
+    "u_normal_strength",
+    "u_vertex_color",
+    "u_roughness",
+    "u_metallic",
+    "u_emission",
+    "u_unshaded",
+    "u_triplanar",
+    "u_triplanar_scale",
+    "u_uv_scale",
+};
+
+// A linked program with its uniform locations looked up once each.
+struct Program {
+  GLuint id = 0;
+  GLint builtin[kBuiltinCount] = {};
+  std::unordered_map<std::string, GLint> locs;
+  std::unordered_map<std::string, GLenum> types;  // active uniforms
+  ~Program() {
+    if (id && epoxy_gl_version() > 0) glDeleteProgram(id);
+  }
+  GLint loc(const std::string& name) {
+    auto it = locs.find(name);
+    if (it != locs.end()) return it->second;
+    GLint l = glGetUniformLocation(id, name.c_str());
+    locs.emplace(name, l);
+    return l;
+  }
+};
+
+// Compiles and links; nullptr (with the log written) when either fails.
+std::unique_ptr<Program> link_program(const std::string& vs, const std::string& fs, const std::string& label);
+// Whether GLSL source defines `void name()`.
+bool has_function(const std::string& src, const char* name);
+
+struct GpuSurface {
+  GLuint vao = 0;
+  GLuint vbo[6] = {};
+  GLuint ibo = 0;
+  GLsizei count = 0;
+  bool indexed = false;
+  bool skinned = false;
+  GLenum primitive = GL_TRIANGLES;
+  std::size_t triangles = 0;
+};
+
+struct GpuMesh {
+  std::vector<GpuSurface> surfaces;
+  ~GpuMesh();
+};
+
+struct GpuBuffer {
+  GLuint id = 0;
+  ~GpuBuffer() {
+    if (id && epoxy_gl_version() > 0) glDeleteBuffers(1, &id);
+  }
+};
+
+// The mesh's surfaces on the GPU, uploaded again after the mesh changed.
+GpuMesh* gpu_mesh(const Mesh& m);
+
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int w = 0, h = 0;
+  void release();
+  // A colour texture (and a depth buffer when asked) of the given format.
+  bool ensure(int width, int height, GLenum internal, GLenum type, bool with_depth);
+};
+
+// The GPU side of a SubViewport: an sRGB colour texture the interface can sample.
+struct ViewportTarget {
+  Target t;
+  ~ViewportTarget() {
+    if (epoxy_gl_version() > 0) t.release();
+  }
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/environment.h"
+#include "engine/render/lights.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/primitive_meshes.h"
+#include "tests/engine/render/render_test_util.h"
+
+using namespace engine;
+using render_test::RenderFixture;
+
+namespace {
+
+std::shared_ptr<Environment> colour_env(Color c) {
+  auto e = std::make_shared<Environment>();
+  e->background = Environment::Background::Color;
+  e->background_color = c;
+  e->ambient_light_color = Color(1, 1, 1);
+  e->ambient_light_energy = 1.0f;
+  return e;
+}
+
+// Left half red, right half green.
+std::shared_ptr<Texture> halves() {
+  Image img(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) img.set_pixel(x, y, x < 4 ? Color(1, 0, 0) : Color(0, 1, 0));
+  auto t = Texture::from_image(std::move(img));
+  t->filter = Texture::Filter::Nearest;
+  t->mipmaps = false;
+  return t;
+}
+
+MeshInstance3D* add(Node* parent, std::shared_ptr<Mesh> mesh, Vec3 pos) {
+  auto* mi = parent->add<MeshInstance3D>();
+  mi->mesh = std::move(mesh);
+  mi->set_position(pos);
+  return mi;
+}
+
+class MaterialScene : public RenderFixture {
+protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    tree.root()->add<WorldEnvironment>()->environment = colour_env(Color(0, 0, 0));
+    cam = tree.root()->add<Camera3D>();
+    cam->set_position(Vec3(0, 0, 5));
+  }
+  Camera3D* cam = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MaterialScene, TexturesVertexColoursAndTriplanar) {
+  auto uv_mat = std::make_shared<StandardMaterial>();
+  uv_mat->unshaded = true;
+  uv_mat->albedo_texture = halves();
+  add(tree.root(), quad_mesh(Vec2(1.2f), uv_mat), Vec3(-2, 1, 0));
+
+  // Triplanar: the quad's own UVs are ignored; world x picks the half (repeats every 1/scale m).
+  auto tri = std::make_shared<StandardMaterial>();
+  tri->unshaded = true;
+  tri->albedo_texture = halves();
+  tri->triplanar = true;
+  tri->triplanar_scale = 0.5f;  // one repeat every 2 m: x in [0, 1) red, [1, 2) green
+  add(tree.root(), quad_mesh(Vec2(1.8f), tri), Vec3(1, 1, 0));
+
+  Surface s = quad_surface(Vec2(1.2f));
+  s.colors = {Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1)};
+  auto vc = std::make_shared<StandardMaterial>();
+  vc->unshaded = true;
+  vc->vertex_color_as_albedo = true;
+  add(tree.root(), mesh_from_surface(std::move(s), vc), Vec3(0, -1.2f, 0));
+  // Without vertex colours the albedo stays as it is.
+  add(tree.root(), quad_mesh(Vec2(0.4f), vc), Vec3(0, 0.2f, 0));
+
+  // A normal map of flat normals leaves the lit surface as it was.
+  auto flat_normal = std::make_shared<StandardMaterial>();
+  Image n(4, 4, Color(0.5f, 0.5f, 1.0f));
+  flat_normal->normal_texture = Texture::from_image(std::move(n));
+  flat_normal->normal_texture->srgb = false;
+  auto no_map = std::make_shared<StandardMaterial>();
+  add(tree.root(), quad_mesh(Vec2(0.8f), flat_normal), Vec3(-1.2f, -1.2f, 0));
+  add(tree.root(), quad_mesh(Vec2(0.8f), no_map), Vec3(1.2f, -1.2f, 0));
+  auto* sun = tree.root()->add<DirectionalLight3D>();
+  sun->look_at(Vec3(0.3f, -0.2f, -1.0f));
+
+  Image img = frame();
+  save(img, "materials");
+  Color left = probe(img, *cam, Vec3(-2.3f, 1, 0)), right = probe(img, *cam, Vec3(-1.7f, 1, 0));
+  EXPECT_GT(left.r, 0.9f);
+  EXPECT_LT(left.g, 0.1f);
+  EXPECT_GT(right.g, 0.9f);
+  EXPECT_LT(right.r, 0.1f);
+  Color t1 = probe(img, *cam, Vec3(0.5f, 1, 0)), t2 = probe(img, *cam, Vec3(1.5f, 1, 0));
+  EXPECT_GT(t1.r, 0.9f) << "x in [0, 1) samples the red half";
+  EXPECT_GT(t2.g, 0.9f) << "x in [1, 2) samples the green half";
+  Color v = probe(img, *cam, Vec3(0, -1.2f, 0));
+  EXPECT_GT(v.b, 0.9f);
+  EXPECT_LT(v.r, 0.1f);
+  EXPECT_GT(luma(probe(img, *cam, Vec3(0, 0.2f, 0))), 0.95f);
+  Color a = probe(img, *cam, Vec3(-1.2f, -1.2f, 0)), b = probe(img, *cam, Vec3(1.2f, -1.2f, 0));
+  EXPECT_NEAR(a.r, b.r, 0.04f);
+}
+
+TEST_F(MaterialScene, CameraEnvironmentOverridesTheWorlds) {
+  Image world = frame();
+  EXPECT_LT(world.get_pixel(5, 5).r, 0.05f);
+  cam->environment = colour_env(Color(1, 1, 0));
+  Image own = frame();
+  EXPECT_GT(own.get_pixel(5, 5).r, 0.95f);
+  EXPECT_GT(own.get_pixel(5, 5).g, 0.95f);
+}
+
+TEST_F(MaterialScene, CullModesAndNextPassRim) {
+  // Seen from behind, a back-culled quad vanishes, a front-culled one shows.
+  auto back = std::make_shared<StandardMaterial>();
+  back->unshaded = true;
+  back->albedo = Color(1, 0, 0);
+  auto front = back->duplicate();
+  front->cull = Material::Cull::Front;
+  auto* q1 = add(tree.root(), quad_mesh(Vec2(1.0f), back), Vec3(-1, 0, 0));
+  auto* q2 = add(tree.root(), quad_mesh(Vec2(1.0f), front), Vec3(1, 0, 0));
+  q1->set_rotation(Vec3(0, 3.14159f, 0));
+  q2->set_rotation(Vec3(0, 3.14159f, 0));
+
+  // A blue sphere with an additive red rim pass drawn on its front-culled shell.
+  auto body = std::make_shared<StandardMaterial>();
+  body->unshaded = true;
+  body->albedo = Color(0, 0, 1);
+  auto rim = std::make_shared<StandardMaterial>();
+  rim->unshaded = true;
+  rim->albedo = Color(1, 0, 0);
+  rim->blend = Material::Blend::Additive;
+  rim->no_depth_write = true;
+  body->next_pass = rim;
+  add(tree.root(), sphere_mesh(0.4f, 0.8f, 24, 12, body), Vec3(0, 1.2f, 0));
+
+  Image img = frame();
+  save(img, "cull_next_pass");
+  EXPECT_LT(probe(img, *cam, Vec3(-1, 0, 0)).r, 0.05f);
+  EXPECT_GT(probe(img, *cam, Vec3(1, 0, 0)).r, 0.9f);
+  Color s = probe(img, *cam, Vec3(0, 1.2f, 0));
+  EXPECT_GT(s.r, 0.9f);  // blue plus additive red
+  EXPECT_GT(s.b, 0.9f);
+  EXPECT_EQ(renderer->stats().draw_calls, 4);
+}
+
+// A normal map whose normals lean up the picture faces a light from above more.
+TEST_F(MaterialScene, NormalMapsLeanTheWayThePictureSays) {
+  auto leaning = [](float green, bool triplanar) {
+    auto m = std::make_shared<StandardMaterial>();
+    Image n(4, 4, Color(0.5f, green, 0.7f));
+    m->normal_texture = Texture::from_image(std::move(n));
+    m->normal_texture->srgb = false;
+    m->triplanar = triplanar;
+    return m;
+  };
+  // Quads facing the camera: the picture's top is world +y.
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.9f, false)), Vec3(-1.2f, 1, 0));
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.5f, false)), Vec3(0, 1, 0));
+  add(tree.root(), quad_mesh(Vec2(0.8f), leaning(0.1f, false)), Vec3(1.2f, 1, 0));
+  // Ground tiles mapped from above: the picture's top is world -z.
+  for (int i = 0; i < 3; ++i) {
+    auto* g = add(tree.root(), plane_mesh(Vec2(0.8f), 0, 0, leaning(0.9f - 0.4f * i, true)), Vec3(-1.2f + 1.2f * i, -1, 0));
+    g->set_rotation(Vec3(0.6f, 0, 0));  // tipped toward the camera so it shows
+  }
+  auto* sun = tree.root()->add<DirectionalLight3D>();
+  sun->look_at(Vec3(0, -1, -0.25f));  // from above, a little from the camera's side
+  WorldEnvironment::current_in(tree.root_world())->ambient_light_energy = 0.0f;
+
+  Image img = frame();
+  save(img, "normal_maps");
+  float up = luma(probe(img, *cam, Vec3(-1.2f, 1, 0))), flat = luma(probe(img, *cam, Vec3(0, 1, 0))),
+        down = luma(probe(img, *cam, Vec3(1.2f, 1, 0)));
+  EXPECT_GT(up, flat + 0.05f);
+  EXPECT_GT(flat, down + 0.05f);
+  // For the ground, a sun low from the camera's side.
+  sun->look_at(Vec3(0, -0.2f, -1.0f));
+  img = frame();
+  float g_up = luma(probe(img, *cam, Vec3(-1.2f, -1, 0))), g_flat = luma(probe(img, *cam, Vec3(0, -1, 0))),
+        g_down = luma(probe(img, *cam, Vec3(1.2f, -1, 0)));
+  // Leaning toward -z (up the picture) turns away from a sun coming from +z.
+  EXPECT_LT(g_up + 0.03f, g_flat);
+  EXPECT_LT(g_flat + 0.03f, g_down);
+}
+
+// A second directional light fills in unshadowed: both sides of the box are lit.
+TEST_F(MaterialScene, ExtraDirectionalLightsFillIn) {
+  WorldEnvironment::current_in(tree.root_world())->ambient_light_energy = 0.0f;
+  cam->set_position(Vec3(0, 0, 5));
+  auto* box = add(tree.root(), box_mesh(Vec3(1.0f)), Vec3(0.0f));
+  box->set_rotation(Vec3(0, 0.78f, 0));  // two faces toward the camera
+  auto* sun = tree.root()->add<DirectionalLight3D>("Sun");
+  sun->shadow_enabled = true;
+  sun->look_at(Vec3(-1, 0, 0));  // lights the right face
+  Image one = frame();
+  auto* fill = tree.root()->add<DirectionalLight3D>("Fill");
+  fill->light_color = Color(0.3f, 0.5f, 1.0f);
+  fill->look_at(Vec3(1, 0, 0));  // lights the left face
+  Image two = frame();
+  save(two, "fill_light");
+  const Vec3 left(-0.35f, 0, 0.5f), right(0.35f, 0, 0.5f);
+  EXPECT_LT(luma(probe(one, *cam, left)), 0.05f);
+  EXPECT_GT(luma(probe(one, *cam, right)), 0.3f);
+  Color l = probe(two, *cam, left);
+  EXPECT_GT(l.b, 0.3f);
+  EXPECT_GT(l.b, l.r);
+  EXPECT_NEAR(luma(probe(two, *cam, right)), luma(probe(one, *cam, right)), 0.02f);
+  EXPECT_GT(renderer->stats().shadow_draw_calls, 0);  // the sun keeps its shadows
+}
