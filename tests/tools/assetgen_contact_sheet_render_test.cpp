@@ -13,6 +13,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl_context.h"
+#include "engine/render/image_io.h"
 #include "engine/render/lights.h"
 #include "engine/render/png_write.h"
 #include "engine/render/primitive_meshes.h"
@@ -84,6 +85,9 @@ void blit(Image& sheet, const Image& cell, int cx, int cy) {
 }  // namespace
 
 TEST(AssetContactSheet, EveryModelDrawsOnANeutralStage) {
+  // Cached models and textures may hold GPU names from an earlier test's context.
+  clear_model_cache();
+  clear_texture_cache();
   std::string err;
   auto ctx = gl::GlContext::create({kCell, kCell}, &err);
   ASSERT_NE(ctx, nullptr) << err;
@@ -160,4 +164,6 @@ TEST(AssetContactSheet, EveryModelDrawsOnANeutralStage) {
   ASSERT_TRUE(write_png((dir / "assets_contact_sheet.png").string(), sheet));
   while (root->child_count() > 0) root->child(0)->free_now();
   renderer.reset();
+  clear_model_cache();
+  clear_texture_cache();
 }
