@@ -296,7 +296,11 @@ public:
   // The whole document as it would be written now.
   engine::Json build_document() const;
   // The interface installs the real dialog; until then a confirmation is refused.
+  // Replaces the built-in confirmation dialog (tests answer through it).
   std::function<void(ConfirmRequest)> confirm_hook;
+  // The quit and restart confirmations' overlay order: above the intro.
+  static constexpr int CONFIRM_LAYER = 210;
+  void show_confirmation(ConfirmRequest request);
   bool save_pending() const { return save_dirty_; }
   bool modules_created() const { return startup_loaded_; }
 

@@ -8,6 +8,7 @@
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/dialog.h"
 
 namespace game {
 
@@ -343,16 +344,39 @@ void Survival::on_close_request() {
 // Quit and restart ---------------------------------------------------------------------
 
 namespace {
-void ask(const Survival& s, const char* title, const char* text, const char* ok, std::function<void()> on_confirm) {
-  if (!s.confirm_hook) return;  // no interface to ask through
+void ask(Survival& s, const char* title, const char* text, const char* ok, std::function<void()> on_confirm) {
   ConfirmRequest r;
   r.title = title;
   r.text = text;
   r.ok_text = ok;
   r.on_confirm = std::move(on_confirm);
-  s.confirm_hook(std::move(r));
+  if (s.confirm_hook) {
+    s.confirm_hook(std::move(r));
+  } else {
+    s.show_confirmation(std::move(r));
+  }
 }
 }  // namespace
+
+void Survival::show_confirmation(ConfirmRequest r) {
+  // Its own overlay, working while the tree is paused (the intro pauses it);
+  // either answer removes the dialog with its layer.
+  auto* layer = add<engine::ui::CanvasLayer>("ConfirmLayer", CONFIRM_LAYER);
+  layer->set_process_mode(engine::Node::ProcessMode::Always);
+  auto* dialog = layer->add<engine::ui::ConfirmationDialog>("ConfirmDialog");
+  dialog->set_title(r.title);
+  dialog->set_text(r.text);
+  dialog->set_ok_button_text(r.ok_text);
+  dialog->set_cancel_button_text(r.cancel_text);
+  const engine::ObjectId layer_id = layer->id();
+  auto finish = [layer_id](const std::function<void()>& then) {
+    if (auto* l = engine::object_db::get(layer_id)) l->queue_free();
+    if (then) then();
+  };
+  dialog->confirmed.connect(layer_id, [finish, f = r.on_confirm] { finish(f); });
+  dialog->canceled.connect(layer_id, [finish, f = r.on_cancel] { finish(f); });
+  dialog->popup_centered(r.size);
+}
 
 void Survival::request_quit() {
   ask(*this, "Exit game?", "Close Vellmora? Your progress will be saved.", "Exit", while_alive(this, [](Survival& s) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "engine/ui/button.h"
+#include "engine/ui/dialog.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -354,6 +356,30 @@ TEST_F(SurvivalScene, QuitConfirmation) {
   EXPECT_TRUE(tree_->quit_requested());
   EXPECT_FALSE(tree_->is_paused());
   EXPECT_EQ(saved()["inventory"]["gold"], 21);
+}
+
+// The built-in dialog: shown while paused, answered by its buttons, then gone.
+TEST_F(SurvivalScene, ConfirmationDialogWorksWhilePausedAndGoesAway) {
+  game::Survival* g = start();
+  tree_->set_paused(true);
+  g->request_quit();
+  auto* dialog = g->find_child_of<engine::ui::ConfirmationDialog>("ConfirmDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title(), "Exit game?");
+  EXPECT_EQ(dialog->text(), "Close Vellmora? Your progress will be saved.");
+  EXPECT_EQ(dialog->ok_button()->text(), "Exit");
+  EXPECT_TRUE(dialog->can_process()) << "it works while the game is paused";
+  dialog->cancel_button()->press();
+  ticks(1);
+  EXPECT_EQ(g->find_child("ConfirmDialog"), nullptr) << "cancelling removes the dialog";
+  EXPECT_FALSE(tree_->quit_requested());
+
+  g->request_quit();
+  dialog = g->find_child_of<engine::ui::ConfirmationDialog>("ConfirmDialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->ok_button()->press();
+  EXPECT_TRUE(tree_->quit_requested());
+  EXPECT_FALSE(tree_->is_paused());
 }
 
 TEST_F(SurvivalScene, RestartBacksUpAndStartsFresh) {

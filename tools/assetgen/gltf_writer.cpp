@@ -2,6 +2,7 @@
 
 #include <tiny_gltf.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -49,6 +50,15 @@ private:
 
 std::vector<double> as_doubles(glm::vec3 v) { return {v.x, v.y, v.z}; }
 
+// The palette and every colour the kit authors are display (sRGB) values; glTF's colour
+// factors and COLOR_0 are linear, so a reader would show them washed out unconverted.
+float linear_from_srgb(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+glm::vec3 linear_from_srgb(glm::vec3 c) {
+  return {linear_from_srgb(c.r), linear_from_srgb(c.g), linear_from_srgb(c.b)};
+}
+
 }  // namespace
 
 std::string to_glb(const Model& model) {
@@ -61,10 +71,11 @@ std::string to_glb(const Model& model) {
   for (const auto& m : model.materials) {
     tinygltf::Material mat;
     mat.name = m.name;
-    mat.pbrMetallicRoughness.baseColorFactor = {m.color.r, m.color.g, m.color.b, m.color.a};
+    const glm::vec3 base = linear_from_srgb(glm::vec3(m.color)), glow = linear_from_srgb(m.emissive);
+    mat.pbrMetallicRoughness.baseColorFactor = {base.r, base.g, base.b, m.color.a};
     mat.pbrMetallicRoughness.metallicFactor = m.metallic;
     mat.pbrMetallicRoughness.roughnessFactor = m.roughness;
-    mat.emissiveFactor = {m.emissive.r, m.emissive.g, m.emissive.b};
+    mat.emissiveFactor = {glow.r, glow.g, glow.b};
     mat.doubleSided = m.double_sided;
     mat.alphaMode = "OPAQUE";
     out.materials.push_back(mat);
@@ -83,7 +94,8 @@ std::string to_glb(const Model& model) {
         const Vertex& v = s.verts[i];
         std::memcpy(&pos[i * 3], &v.pos, sizeof(float) * 3);
         std::memcpy(&nor[i * 3], &v.normal, sizeof(float) * 3);
-        std::memcpy(&col[i * 4], &v.color, sizeof(float) * 4);
+        const glm::vec4 colour(linear_from_srgb(glm::vec3(v.color)), v.color.a);
+        std::memcpy(&col[i * 4], &colour, sizeof(float) * 4);
         jts[i * 4] = static_cast<uint8_t>(v.joint);
         wts[i * 4] = 1.0f;
         mn = glm::min(mn, v.pos);

@@ -201,6 +201,9 @@ struct FruitPlant {
   uint32_t leaf_dark, leaf_light, fruit_color;
   int fruit_count;
   float fruit_radius;
+  // How far out on the canopy the fruit sits (1: the outer blobs' reach); small fruit
+  // must sit further out to show between the blobs.
+  float fruit_reach = 0.84f;
 };
 
 Model fruit_plant(const FruitPlant& f, void (*wood)(Pen&)) {
@@ -221,7 +224,7 @@ Model fruit_plant(const FruitPlant& f, void (*wood)(Pen&)) {
   const int cluster = m.add_node("FruitCluster", root, f.centre);
   mesh_node(m, f.fruit_name, cluster, {0, 0, 0}, false, [&](Pen& p) {
     p.material(fruit_mat);
-    fruit(p, f.size * 0.84f, f.fruit_count, f.fruit_radius, seed_of(f.fruit_name));
+    fruit(p, f.size * f.fruit_reach, f.fruit_count, f.fruit_radius, seed_of(f.fruit_name));
   });
   return m;
 }
@@ -239,7 +242,7 @@ Model orchard_apple() {
 
 Model berry_bush() {
   return fruit_plant({"BerryBush", "CanopyBush", "Berries", {0.0f, 0.48f, 0.0f},
-                      {0.95f, 0.6f, 0.9f}, pal::kLeafDark, pal::kLeafMid, pal::kBerry, 22, 0.06f},
+                      {0.95f, 0.6f, 0.9f}, pal::kLeafDark, pal::kLeafMid, pal::kBerry, 26, 0.075f, 0.96f},
                      [](Pen& p) {
                        for (int i = 0; i < 3; ++i) {
                          const float a = 2.1f * i;
