@@ -2,12 +2,10 @@
 // mining's rule and refusals, running out, gathering by key and by walking, the
 // automatic pickaxe with its manual override, and the save round trip.
 #include "core/environment_art.h"
+#include "core/resource_glow.h"
 #include "core/starter_deposits.h"
-#include "engine/physics/collision_shape_3d.h"
-#include "engine/physics/static_body_3d.h"
 #include "engine/render/lights.h"
 #include "tests/core/survival_fixture.h"
-#include "tests/support/physics_fixtures.h"
 
 using namespace survival_test;
 using engine::Vec3;
@@ -37,18 +35,6 @@ protected:
     game()->cooldown = 0;
     player()->stamina = 100;
   }
-  // The island's drawn ground under the main scene (the island's own collision is
-  // built by its scenery).
-  void lay_ground(float x0, float z0, int cols, int rows) {
-    auto* art = dynamic_cast<game::EnvironmentArt*>(tree_->current_scene()->child(0));
-    ASSERT_NE(art, nullptr);
-    const float cell = static_cast<float>(game::EnvironmentArt::kGridCell);
-    auto faces = test_support::grid_triangles(x0, z0, cols, rows, cell, [art](float x, float z) {
-      return static_cast<float>(art->mesh_ground_height(x, z));
-    });
-    auto* body = tree_->current_scene()->add<engine::StaticBody3D>("TestGround");
-    body->add<engine::CollisionShape3D>("Shape", std::make_shared<engine::TriangleMeshShape3D>(std::move(faces)));
-  }
 };
 
 }  // namespace
@@ -68,6 +54,9 @@ TEST_F(MiningScene, DepositsStandOnTheDrawnGroundWithTheirModelsAndTheCaveIsLit)
     EXPECT_FLOAT_EQ(p.z, static_cast<float>(place.z));
     EXPECT_NEAR(p.y, art->mesh_ground_height(p.x, p.z) + 0.04, 1e-4) << i;
     EXPECT_NE(d.node->find_child("OreVisual", false), nullptr) << i;
+    auto* glow = d.node->find_child_of<game::ResourceGlow>("ResourceGlow", false);
+    ASSERT_NE(glow, nullptr) << i;
+    EXPECT_EQ(glow->kind, place.kind);
   }
   auto* light = g->cave_light;
   ASSERT_NE(light, nullptr);
@@ -90,6 +79,9 @@ TEST_F(MiningScene, EMinesOneUnitAtTheStartAndTheCooldownHoldsTheNextStrike) {
   EXPECT_TRUE(g->quest_mined["gold"]);
   EXPECT_EQ(g->message, "Mined 1 gold. Mining level 1");
   EXPECT_GT(player()->action_timer, 0.0f) << "the mining clip plays";
+  auto* vein = g->deposits[0].node->find_child_of<engine::Node3D>("OreVisual", false);
+  EXPECT_TRUE(vein->has_meta("rest_position")) << "the strike knocks the vein back";
+  EXPECT_FALSE(g->deposits[1].node->find_child("OreVisual", false)->has_meta("rest_position"));
   press(E);
   EXPECT_EQ(g->inventory["gold"], 1) << "no strike while the cooldown runs";
   ticks(36);
@@ -359,11 +351,9 @@ TEST_F(MiningScene, MiningAsksForASaveAndDepositsAndPickupsSurviveSaveAndLoad) {
 }
 
 // The whole way in one process: from the start point, by held movement actions,
-// over the island's drawn ground to the gold vein, then E until gold is in the
-// satchel.
+// over the island's ground to the gold vein, then E until gold is in the satchel.
 TEST_F(MiningScene, WalkFromTheStartToTheGoldVeinAndMineIt) {
   game::Survival* g = start({"--test-mode"});
-  lay_ground(-10, -20, 12, 12);
   for (int i = 0; i < 120 && !player()->is_on_floor(); ++i) ticks(1);
   ASSERT_TRUE(player()->is_on_floor());
   engine::Input& in = tree_->input();
