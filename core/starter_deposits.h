@@ -25,6 +25,15 @@ inline constexpr std::array<Place, 12> DEPOSITS{{
 inline constexpr int GATHER_COUNT = 12;
 // Every third pickup, from the first, is a herb.
 constexpr std::string_view gather_kind(int index) { return index % 3 == 0 ? "herb" : "wood"; }
+// The pickups alternate either side of the trail from camp toward the cave.
+struct Point {
+  double x, z;
+};
+constexpr Point gather_point(int index) {
+  const double side = index % 2 == 0 ? -1.0 : 1.0;
+  return {side * (2.7 + 0.35 * (index % 3)), 1.0 - 1.55 * index};
+}
+inline constexpr double GATHER_LIFT = 0.025;  // above the ground
 
 inline constexpr int START_UNITS = 16;
 inline constexpr double ORE_SEARCH_REACH = 2.6;  // nearest deposit, prompt and pickaxe switch

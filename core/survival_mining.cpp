@@ -53,10 +53,19 @@ void Survival::build_deposits_and_gathers() {
     resource_art::mark_resource(node, d.kind, 0.0);
     deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0});
   }
-  // The valley places the pickups and gives them their visuals.
+  // The pickups along the trail, dressed as the valley dresses them (it lays them
+  // out again, the same way, when it is set up).
   for (int i = 0; i < sdp::GATHER_COUNT; ++i) {
     auto* node = add<engine::Node3D>("GatherSpot");
-    gathers.push_back({std::string(sdp::gather_kind(i)), node, 0.0, false});
+    const std::string kind(sdp::gather_kind(i));
+    const sdp::Point at = sdp::gather_point(i);
+    const double ground = art ? art->height_at(at.x, at.z) : 0.0;
+    node->set_position({static_cast<float>(at.x), static_cast<float>(ground + sdp::GATHER_LIFT), static_cast<float>(at.z)});
+    auto visual = resource_art::create(kind == "wood" ? "FallenWood" : "WildHerb");
+    visual->set_name("PickupVisual");
+    node->add_child(std::move(visual));
+    resource_art::mark_resource(node, kind, -sdp::GATHER_LIFT);
+    gathers.push_back({kind, node, 0.0, false});
   }
   cave_light = add<engine::OmniLight3D>("CaveLight");
   cave_light->set_position({0.0f, 2.0f, -25.0f});

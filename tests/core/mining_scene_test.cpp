@@ -23,7 +23,7 @@ protected:
     game::Survival* g = start(std::move(args));
     // Mechanics tests place the player exactly: no gravity, no sliding.
     player()->set_physics_process(false);
-    // The valley places the pickups; until then they wait far away.
+    // Pickups out of the way, unless a test lays one out.
     for (game::GatherSpot& s : g->gathers) s.node->set_position({300, 0, 300});
     return g;
   }
@@ -39,8 +39,8 @@ protected:
 
 }  // namespace
 
-TEST_F(MiningScene, DepositsStandOnTheDrawnGroundWithTheirModelsAndTheCaveIsLit) {
-  game::Survival* g = begin();
+TEST_F(MiningScene, DepositsAndPickupsStandOnTheGroundWithModelsAndMarkersAndTheCaveIsLit) {
+  game::Survival* g = start({"--test-mode"});
   auto* art = dynamic_cast<game::EnvironmentArt*>(tree_->current_scene()->child(0));
   ASSERT_EQ(g->deposits.size(), 12u);
   for (std::size_t i = 0; i < 12; ++i) {
@@ -57,6 +57,17 @@ TEST_F(MiningScene, DepositsStandOnTheDrawnGroundWithTheirModelsAndTheCaveIsLit)
     auto* glow = d.node->find_child_of<game::ResourceGlow>("ResourceGlow", false);
     ASSERT_NE(glow, nullptr) << i;
     EXPECT_EQ(glow->kind, place.kind);
+  }
+  for (std::size_t i = 0; i < 12; ++i) {
+    const game::GatherSpot& s = g->gathers[i];
+    const auto at = game::starter_deposits::gather_point(static_cast<int>(i));
+    const Vec3 p = s.node->position();
+    EXPECT_FLOAT_EQ(p.x, static_cast<float>(at.x));
+    EXPECT_NEAR(p.y, art->height_at(at.x, at.z) + 0.025, 1e-4) << i;
+    EXPECT_NE(s.node->find_child("PickupVisual", false), nullptr) << i;
+    auto* glow = s.node->find_child_of<game::ResourceGlow>("ResourceGlow", false);
+    ASSERT_NE(glow, nullptr) << i;
+    EXPECT_EQ(glow->kind, s.kind);
   }
   auto* light = g->cave_light;
   ASSERT_NE(light, nullptr);

@@ -34,8 +34,15 @@ TEST(StarterDeposits, StrikeQuantity) {
     EXPECT_EQ(sdp::strike_quantity(c.remaining, c.rank, c.level), c.want) << c.remaining << " " << c.rank << " " << c.level;
 }
 
-TEST(StarterDeposits, EveryThirdPickupIsAHerb) {
+TEST(StarterDeposits, PickupsAlternateAlongTheTrailAndEveryThirdIsAHerb) {
+  const sdp::Point want[12] = {{-2.7, 1},     {3.05, -0.55}, {-3.4, -2.1},  {2.7, -3.65},
+                               {-3.05, -5.2}, {3.4, -6.75},  {-2.7, -8.3},  {3.05, -9.85},
+                               {-3.4, -11.4}, {2.7, -12.95}, {-3.05, -14.5}, {3.4, -16.05}};
   std::string kinds;
-  for (int i = 0; i < sdp::GATHER_COUNT; ++i) kinds += sdp::gather_kind(i)[0];
+  for (int i = 0; i < sdp::GATHER_COUNT; ++i) {
+    kinds += sdp::gather_kind(i)[0];
+    EXPECT_NEAR(sdp::gather_point(i).x, want[i].x, 1e-12) << i;
+    EXPECT_NEAR(sdp::gather_point(i).z, want[i].z, 1e-12) << i;
+  }
   EXPECT_EQ(kinds, "hwwhwwhwwhww");
 }
