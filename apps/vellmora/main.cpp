@@ -10,6 +10,7 @@
 #include "engine/os/os.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gl/ui_renderer.h"
 
 namespace {
 
@@ -110,5 +111,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellmora: %s; running without a window\n", error.c_str());
     return run_headless(tree, opt);
   }
+  // The interface draws over the 3D frame. Declared after the window, it is gone
+  // before the window's GL context, which its objects need.
+  engine::ui::UiRenderer interface_renderer;
+  engine::GameWindow* w = window.get();
+  window->add_overlay_pass([&tree, &interface_renderer, w](int fb_w, int fb_h) {
+    interface_renderer.draw(tree, w->canvas_size(), fb_w, fb_h);
+  });
   return window->run();
 }
