@@ -111,6 +111,26 @@ TEST_F(HudRender, TheHudOverTheIslandAndTheOpenForge) {
   for (float x = t.position.x; x < t.end().x; x += 1) title_bright = std::max(title_bright, luma(at(forge, x, t.center().y)));
   EXPECT_GT(title_bright, 0.7f);
   EXPECT_LT(luma(at(forge, 6, window_->canvas_size().y * 0.5f)), 0.2f);
+
+  // The satchel, then the chapter card.
+  auto tap = [&](int k) {
+    tree_->push_input(engine::InputEvent::key_event(k, true));
+    tree_->push_input(engine::InputEvent::key_event(k, false));
+  };
+  tap(engine::key::ESCAPE);
+  tap(engine::key::I);
+  ASSERT_TRUE(hud->inventory_panel->is_visible());
+  const engine::Image satchel = shot("hud_satchel.png", 20);
+  EXPECT_NEAR(at(satchel, hud->inventory_panel->global_rect().position.x + 6,
+                 hud->inventory_panel->global_rect().end().y - 6).g,
+              0.08f, 0.05f);
+  hud->close_button->press();
+  g->chapter_complete = true;
+  const engine::Image card = shot("hud_card.png", 50);
+  ASSERT_TRUE(hud->card_shown());
+  const engine::ui::Rect2 button = hud->continue_button->global_rect();
+  EXPECT_GT(button.size.x, 0);
+  EXPECT_NEAR(at(card, button.position.x + 4, button.center().y).r, 0x1b / 255.0f, 0.05f);
 }
 
 }  // namespace
