@@ -239,8 +239,16 @@ TEST_F(Keys, TheFirstClickWithAFreeMouseOnlyCapturesIt) {
   click();
   EXPECT_EQ(g->message, "Move near a precious gem vein, fallen wood, herbs, or the camp workbench.")
       << "the second click attacks (with the pickaxe: the use action)";
-  // A locked click never attacks, and a click from touch never does either.
+  // A click from touch, a click in touch mode and a locked click never attack.
   g->tell("before");
+  InputEvent touch = InputEvent::mouse_button_event(engine::mouse_button::LEFT, true, {600, 300});
+  touch.emulated = true;
+  tree_->push_input(touch);
+  EXPECT_EQ(g->message, "before");
+  player()->mobile_mode = true;
+  click();
+  EXPECT_EQ(g->message, "before");
+  player()->mobile_mode = false;
   press(key::I);
   click();
   EXPECT_EQ(g->message, "before");
