@@ -9,8 +9,8 @@
 #include "core/world.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
-#include "engine/ui/ui_window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/ui_window.h"
 
 namespace {
 
