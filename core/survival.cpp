@@ -5,6 +5,7 @@
 
 #include "core/player.h"
 #include "core/world.h"
+#include "interface/fantasy_ui.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/render/cpu_particles3d.h"
@@ -116,6 +117,7 @@ void Survival::register_contracts(engine::Node* module) {
   if (auto* p = dynamic_cast<MenuPanel*>(module)) add_menu_panel(p, module->id());
   if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = {module->id(), s};
   if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = {module->id(), k};
+  if (auto* b = dynamic_cast<ProgressionBalance*>(module)) balance_ = {module->id(), b};
 }
 
 void Survival::add_menu_panel(MenuPanel* panel, engine::ObjectId owner) {
@@ -160,20 +162,7 @@ int Survival::level(std::string_view skill) const {
 }
 
 void Survival::_refresh_ui() {
-  // The presentation refreshes its satchel and forge here once it exists.
-}
-
-void Survival::_menu_state(bool capture) {
-  bool locked = controls_finished;
-  for (const auto& c : menu_panels_)
-    if (const MenuPanel* p = c.get()) locked = locked || p->panel_open();
-  if (player) {
-    player->controls_locked = locked;
-    // The island's building placement and the world pointer's cursor mode also
-    // keep the mouse free once those modules exist.
-    player->set_mouse_capture(capture && !locked);
-  }
-  _refresh_ui();
+  if (presentation) presentation->refresh();
 }
 
 engine::Node3D* Survival::_piece(engine::Node* parent, const engine::Vec3& position, const engine::Vec3& size,

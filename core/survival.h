@@ -34,7 +34,16 @@
 //     engine/io/json.h and rebuilds its nodes. The controller calls the restores
 //     in its fixed load order (see SECTION_RESTORE_ORDER).
 //  7. Other questions the controller's own services ask of a module go through a
-//     small interface too (ProgressionSkills for level()).
+//     small interface too (ProgressionSkills for level(), ProgressionBalance for
+//     the points and the owned sword rank).
+//  8. Input. A module's own key handling (_unhandled_input) runs before the
+//     controller's and marks what it takes as handled: modules are descendants of
+//     the controller, and the tree calls handlers deepest and last-added first
+//     (engine/scene/scene_tree.h). The controller in turn is a later sibling of the
+//     player, so it sees every event before the player does: a key a module used
+//     (R turning a placed piece) never resets the player, and a left click that
+//     arrives with a free mouse reaches the controller (no attack) before the
+//     player captures the mouse on it.
 //
 // The controller's mechanics live in topic files: survival.cpp (start-up and
 // shared services), survival_modules.cpp (the creation table), survival_step.cpp
@@ -44,6 +53,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +96,25 @@ class ProgressionSkills {
 public:
   virtual ~ProgressionSkills() = default;
   virtual int bought_skill_points(std::string_view skill) const = 0;
+};
+
+// The shop's balance: its points and the highest owned rank of a kind ("sword").
+class ProgressionBalance {
+public:
+  virtual ~ProgressionBalance() = default;
+  virtual int points() const = 0;
+  virtual int rank(std::string_view kind) const = 0;
+};
+
+// A forge recipe and its base cost, in the order the forge lists them.
+struct Recipe {
+  struct Part {
+    const char* kind;
+    int amount;
+  };
+  const char* name;
+  std::array<Part, 2> cost;
+  int parts;
 };
 
 // A confirmation the interface shows: title, text, buttons, and what each does.
@@ -174,6 +203,14 @@ public:
       "island", "adventure", "objectives", "daily_quests", "world", "planted_trees",
       "expeditions", "minions", "hunter_packs"};
   static const engine::Vec3 camp;  // the starter workbench (-4, 0, 8)
+  using Recipe = game::Recipe;
+  static constexpr std::array<Recipe, 5> RECIPES = {{
+      {"pickaxe", {{{"gold", 3}, {"diamond", 1}}}, 2},
+      {"sword", {{{"diamond", 2}, {"gold", 1}}}, 2},
+      {"armor", {{{"sapphire", 2}, {"hide", 1}}}, 2},
+      {"shelter", {{{"wood", 5}, {"gold", 2}}}, 2},
+      {"medicine", {{{"herb", 2}, {"", 0}}}, 1},
+  }};
 
   // Shared game state (saved) ---------------------------------------------------
   std::map<std::string, int> inventory;
@@ -281,6 +318,25 @@ public:
                          const engine::Color& colour, bool sphere = false);
   void _burst(const engine::Vec3& position, const engine::Color& colour);
   bool at_forge() const;
+  // Whether a registered panel other than those in `except` is open.
+  bool menu_panel_open(std::initializer_list<const MenuPanel*> except = {}) const;
+  // The shop's points (0 without a shop) and its highest owned sword tier (the
+  // equipped tier, at least 1, without a shop).
+  int progression_points() const;
+  int sword_rank() const;
+
+  // Actions of the keys and the click ---------------------------------------------
+  bool attack();
+  bool heal();
+
+  // The forge ------------------------------------------------------------------------
+  // The current cost of a recipe, in the recipe's order (empty for an unknown one).
+  std::vector<std::pair<std::string, int>> recipe_cost(std::string_view recipe) const;
+  // A recipe's rank (the sword's: the highest owned tier); -1 for the shelter,
+  // medicine and unknown recipes, which have none.
+  int recipe_rank(std::string_view recipe) const;
+  bool craft(const std::string& recipe);
+  void show_upgrade(const std::string& recipe);
   double recovery_factor() const;
   // The season's precipitation: "rain", "snow" or "clear".
   std::string precipitation_kind() const;
@@ -376,6 +432,9 @@ private:
   std::vector<Contract<MenuPanel>> menu_panels_;
   std::map<std::string, Contract<SaveSection>, std::less<>> sections_;
   Contract<ProgressionSkills> skills_;
+  Contract<ProgressionBalance> balance_;
+  bool handle_key(int physical_key);
+  void handle_click(const engine::InputEvent& event);
   bool startup_loaded_ = false;  // start-up step 9 has happened
   bool save_dirty_ = false;
   bool flush_queued_ = false;

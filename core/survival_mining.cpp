@@ -11,6 +11,7 @@
 #include "core/starter_deposits.h"
 #include "core/survival.h"
 #include "engine/render/lights.h"
+#include "engine/ui/control.h"
 
 namespace game {
 
@@ -118,9 +119,10 @@ bool Survival::interact() {
       return true;
     }
   }
-  // 7. The forge: finishing the chapter and the forge panel come with crafting and
-  // the presentation.
-  if (at_forge()) {
+  // 7. The workbench opens the forge panel (finishing the chapter comes first once
+  // the chapter card exists).
+  if (at_forge() && craft_panel) {
+    if (auto* panel = dynamic_cast<engine::ui::Control*>(craft_panel)) panel->show();
     _menu_state();
     return true;
   }

@@ -6,11 +6,13 @@
 //   attach(std::make_unique<ProgressionShop>(), &progression);             // its own layer
 //   attach(std::make_unique<NavigationHud>(), &nav, make_overlay(13));     // a screen control
 #include "core/survival.h"
+#include "interface/fantasy_ui.h"
 
 namespace game {
 
 void Survival::create_restored_modules() {
   // 1  presentation      fantasy_ui            overlay 10
+  attach(std::make_unique<FantasyUi>(), &presentation);
   // 2  release_updates   release_update        overlay 230
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"

@@ -5,6 +5,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "interface/fantasy_ui.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
@@ -210,6 +211,8 @@ bool Survival::load_game(std::string_view path) {
     }
   }
   if (main_file) refused_on_disk_ = false;
+  // A completed chapter shows its card once after every load.
+  if (presentation) presentation->finish_shown = false;
   // 18.
   tell("Progress loaded.");
   return true;

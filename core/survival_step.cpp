@@ -1,4 +1,4 @@
-// The controller's fixed step and its key handling.
+// The controller's fixed step.
 #include <algorithm>
 
 #include "core/player.h"
@@ -102,40 +102,6 @@ void Survival::update_weather() {
 void Survival::sync_held_tool() {
   // The held-item node never shows; the first- and third-person tools replace it.
   if (item_mesh) item_mesh->hide();
-}
-
-void Survival::write_hud_lines() {
-  prompt_text.clear();
-  message_text = message_time > 0.0 ? message : std::string();
-}
-
-// Keys ------------------------------------------------------------------------------
-
-void Survival::_unhandled_input(engine::InputEvent& event) {
-  if (event.type != engine::InputEvent::Type::Key || !event.pressed || event.echo) return;
-  if (controls_finished) return;
-  const bool forge_open = craft_panel && craft_panel->panel_open();
-  if (player && player->controls_locked && !forge_open) return;
-  switch (event.physical_key) {
-    case engine::key::F6:
-      save_game();
-      event.handled = true;
-      break;
-    case engine::key::F9:
-      load_game();
-      event.handled = true;
-      break;
-    case engine::key::E:  // the lookout trail's activities come first once they exist
-      interact();
-      event.handled = true;
-      break;
-    case engine::key::NUM_1:
-      select_tool("pickaxe");
-      event.handled = true;
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace game

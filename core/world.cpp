@@ -6,15 +6,23 @@
 #include "services/network_world.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
 
 namespace game {
 namespace {
 
-// The status layer and its text line. Plain nodes until the interface toolkit lands.
+// The status layer: a small dark panel at the top-left with one text line, and a
+// "+" crosshair at the screen centre.
 std::pair<std::unique_ptr<engine::Node>, engine::Node*> make_status_layer() {
-  auto layer = std::make_unique<engine::Node>("StatusLayer");
-  engine::Node* line = layer->add_child(std::make_unique<engine::Node>("Status"));
-  layer->add_child(std::make_unique<engine::Node>("Crosshair"));
+  namespace ui = engine::ui;
+  auto layer = std::make_unique<ui::CanvasLayer>("StatusLayer", 1);
+  auto* panel = layer->add<ui::PanelContainer>("StatusPanel");
+  panel->set_position({12.0f, 12.0f});
+  panel->mouse_filter = ui::MouseFilter::Ignore;
+  auto* line = panel->add<ui::Label>("Status", "Vellmora");
+  auto* cross = layer->add<ui::Label>("Crosshair", "+");
+  cross->set_anchors_and_offsets_preset(ui::LayoutPreset::Center);
   return {std::move(layer), line};
 }
 

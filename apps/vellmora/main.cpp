@@ -13,8 +13,8 @@
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
-#include "engine/ui/ui_window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/ui_window.h"
 
 namespace {
 

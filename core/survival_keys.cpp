@@ -1,0 +1,210 @@
+// The controller's keys and left click, the menu lock and the two HUD lines, and
+// the actions those keys reach.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/player.h"
+#include "core/survival.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/control.h"
+
+namespace game {
+
+namespace key = engine::key;
+
+namespace {
+
+constexpr float kPickupPromptReach = 2.2f;
+constexpr double kMedicineHealth = 45.0;
+
+// The HUD panels are controls; the lock only asks whether they are open.
+void show_panel(MenuPanel* panel) {
+  if (auto* c = dynamic_cast<engine::ui::Control*>(panel)) c->show();
+}
+
+void toggle_panel(MenuPanel* panel) {
+  if (panel->panel_open())
+    panel->close_panel();
+  else
+    show_panel(panel);
+}
+
+std::string capitalised(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+}  // namespace
+
+// The menu lock -----------------------------------------------------------------------
+
+bool Survival::menu_panel_open(std::initializer_list<const MenuPanel*> except) const {
+  for (const auto& c : menu_panels_) {
+    const MenuPanel* p = c.get();
+    if (!p || std::find(except.begin(), except.end(), p) != except.end()) continue;
+    if (p->panel_open()) return true;
+  }
+  return false;
+}
+
+void Survival::_menu_state(bool capture) {
+  // An absent module counts as closed: only registered panels are asked.
+  const bool locked = controls_finished || menu_panel_open();
+  if (player) {
+    player->controls_locked = locked;
+    // The island's building placement and the world pointer's cursor mode keep the
+    // mouse free too, once those modules exist. The player itself refuses capture
+    // in touch mode, without focus and after Escape until the next click.
+    player->set_mouse_capture(capture && !locked);
+  }
+  _refresh_ui();
+}
+
+int Survival::progression_points() const {
+  const ProgressionBalance* b = balance_.get();
+  return b ? std::max(0, b->points()) : 0;
+}
+
+int Survival::sword_rank() const {
+  if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
+  auto it = equipment.find("sword");
+  return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
+}
+
+// Keys ----------------------------------------------------------------------------------
+
+void Survival::_unhandled_input(engine::InputEvent& event) {
+  // 1. The chapter card silences every key and click.
+  if (controls_finished) return;
+  if (event.type == engine::InputEvent::Type::MouseButton) {
+    handle_click(event);
+    return;
+  }
+  if (event.type != engine::InputEvent::Type::Key || !event.pressed || event.echo) return;
+  const int k = event.physical_key;
+  // 2 and 3 belong to the settings menu: F10 toggles it at any time, and while it
+  // is open only Escape (closing it) counts. Both act once that module exists.
+  const bool forge_open = craft_panel && craft_panel->panel_open();
+  // 4. A panel other than the forge swallows the keys.
+  if (player && player->controls_locked && !forge_open) return;
+  // With the forge open only the keys that close it, save or load act, so no
+  // other menu opens over it.
+  if (forge_open && k != key::C && k != key::F && k != key::ESCAPE && k != key::F6 && k != key::F9) return;
+  if (handle_key(k)) event.handled = true;
+}
+
+bool Survival::handle_key(int k) {
+  auto toggle = [this](MenuPanel* panel) {
+    if (!panel) return;
+    toggle_panel(panel);
+    _menu_state();
+  };
+  switch (k) {
+    case key::G:  // planting pine seeds lands with the seeds
+    case key::N:  // the minion roster
+    case key::NUM_2:  // the weapon picker
+    case key::NUM_3:  // the bow
+      // These reach modules that this build does not hold yet.
+      return false;
+    case key::E:
+      // The lookout trail's activities come first once that module exists.
+      interact();
+      return true;
+    case key::HOME:
+      // Visiting the home needs the island's camp; without it no home exists.
+      tell("Build and visit your home before using the Home shortcut.");
+      return true;
+    case key::I:
+      toggle(inventory_panel);
+      return true;
+    case key::C:
+    case key::F:
+      if (!at_forge()) {
+        tell("Stand beside the camp workbench or your visited home's campfire forge.");
+        return true;
+      }
+      toggle(craft_panel);
+      return true;
+    case key::NUM_1:
+      select_tool("pickaxe");
+      return true;
+    case key::H:
+      heal();
+      return true;
+    case key::F6:
+      save_game();
+      return true;
+    case key::F9:
+      load_game();
+      return true;
+    case key::ESCAPE:
+      if (inventory_panel) inventory_panel->close_panel();
+      if (craft_panel) craft_panel->close_panel();
+      // The mouse stays free: Escape freed it.
+      _menu_state(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Survival::handle_click(const engine::InputEvent& event) {
+  if (!event.pressed || event.button != engine::mouse_button::LEFT || event.emulated || !player) return;
+  if (player->mobile_mode || player->controls_locked) return;
+  // A click with a free mouse only captures it (the player does that after us).
+  if (tree()->input().mouse_mode() != engine::MouseMode::Captured) return;
+  attack();
+}
+
+// The HUD lines ---------------------------------------------------------------------------
+
+void Survival::write_hud_lines() {
+  // 1.
+  prompt_text.clear();
+  if (player && player->is_swimming()) {
+    prompt_text = "Dive: Ctrl / down icon | Rise: Space / up icon | Use/Attack: catch fish";
+  } else if (const int i = _nearest_resource(); i >= 0) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "[E] Collect %s gems  (%d left)", capitalised(deposits[i].kind).c_str(),
+                  deposits[i].remaining);
+    prompt_text = buf;
+  } else if (at_forge()) {
+    prompt_text = "Workbench: press E or C to open the forge";
+  } else if (player) {
+    const engine::Vec3 at = player->global_position();
+    for (const GatherSpot& g : gathers) {
+      if (g.collected || !g.node || !g.node->is_visible_in_tree()) continue;
+      if (glm::distance(at, g.node->global_position()) <= kPickupPromptReach)
+        prompt_text = "Walk closer to collect " + g.kind + " automatically";
+    }
+  }
+  // 2. The streamed world's deposits take over once that world exists.
+  // 3.
+  message_text = message_time > 0.0 ? message : std::string();
+}
+
+// Actions ------------------------------------------------------------------------------------
+
+bool Survival::attack() {
+  update_mining_tool();
+  if (cooldown > 0.0 || (player && player->controls_locked)) return false;
+  // With the pickaxe the attack is the use action; sword strikes land with combat.
+  if (tool == "pickaxe") return interact();
+  return false;
+}
+
+bool Survival::heal() {
+  auto it = inventory.find("medicine");
+  if (it == inventory.end() || it->second <= 0 || health >= 100.0) {
+    tell("Medicine needs missing health and an available dose.");
+    return false;
+  }
+  --it->second;
+  health = std::min(100.0, health + kMedicineHealth);
+  tell("Used medicine: +45 health.");
+  _refresh_ui();
+  return true;
+}
+
+}  // namespace game
