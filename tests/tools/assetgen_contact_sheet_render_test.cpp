@@ -38,12 +38,12 @@ struct Entry {
 
 std::vector<Entry> entries() {
   std::vector<Entry> out;
-  for (const auto& spec : loaded_model::model_rows()) {
+  for (const auto& row : loaded_model::model_rows()) {
     Entry e;
-    e.label = loaded_model::stem(spec.path);
-    e.model = instantiate_model(spec.path);
-    e.facing = spec.facing;
-    if (!spec.clips.empty()) e.clip = "Idle";
+    e.label = loaded_model::stem(row.path);
+    e.model = instantiate_model(row.path);
+    e.facing = row.facing;
+    if (!row.clips.empty()) e.clip = "Idle";
     out.push_back(std::move(e));
   }
   for (const auto& id : assetgen::character_ids()) {

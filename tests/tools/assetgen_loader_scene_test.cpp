@@ -15,7 +15,7 @@
 #include "tools/assetgen/palette.h"
 
 namespace assetgen {
-void PrintTo(const AssetSpec& spec, std::ostream* os) { *os << spec.path; }
+void PrintTo(const AssetSpec& row, std::ostream* os) { *os << row.path; }
 }  // namespace assetgen
 
 using namespace engine;
@@ -40,12 +40,12 @@ protected:
 };
 
 TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
-  const AssetSpec& spec = GetParam();
-  EXPECT_EQ(model->name(), loaded_model::stem(spec.path));
+  const AssetSpec& row = GetParam();
+  EXPECT_EQ(model->name(), loaded_model::stem(row.path));
   const std::string tree_text = dump(model);
 
-  for (const auto& want : spec.nodes) EXPECT_TRUE(model->find_child(want)) << "node " << want << "\n" << tree_text;
-  for (const auto& rule : spec.node_prefixes) {
+  for (const auto& want : row.nodes) EXPECT_TRUE(model->find_child(want)) << "node " << want << "\n" << tree_text;
+  for (const auto& rule : row.node_prefixes) {
     int count = 0;
     walk(model, [&](Node* n) { count += starts_with(n->name(), rule.prefix); });
     EXPECT_GE(count, rule.min_count) << "nodes named " << rule.prefix << "...\n" << tree_text;
@@ -53,7 +53,7 @@ TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
 
   std::vector<MeshInstance3D*> meshes;
   model->find_all(meshes);
-  for (const auto& want : spec.mesh_names) {
+  for (const auto& want : row.mesh_names) {
     const auto it = std::find_if(meshes.begin(), meshes.end(), [&](MeshInstance3D* m) {
       return m->name().find(want) != std::string::npos && m->mesh && m->mesh->triangle_count() > 0;
     });
@@ -61,7 +61,7 @@ TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
     EXPECT_NE((*it)->mesh->name.find(want), std::string::npos) << "its mesh is named after it too";
     for (size_t i = 0; i < (*it)->mesh->surfaces.size(); ++i) EXPECT_TRUE((*it)->active_material(i)) << want;
   }
-  for (const auto& prefix : spec.vertex_colour_prefixes) {
+  for (const auto& prefix : row.vertex_colour_prefixes) {
     int seen = 0;
     for (MeshInstance3D* m : meshes) {
       if (!starts_with(m->name(), prefix)) continue;
@@ -78,15 +78,15 @@ TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
   }
 
   auto* player = model->find_child_of<AnimationPlayer>("AnimationPlayer", false);
-  if (!spec.clips.empty()) {
+  if (!row.clips.empty()) {
     ASSERT_TRUE(player) << tree_text;
-    for (const auto& clip : spec.clips) {
+    for (const auto& clip : row.clips) {
       ASSERT_TRUE(player->has_animation(clip)) << "clip " << clip;
       EXPECT_GT(player->get_animation(clip)->length, 0.3) << clip;
     }
   }
 
-  if (spec.skinned) {
+  if (row.skinned) {
     std::vector<Skeleton3D*> skeletons;
     model->find_all(skeletons);
     ASSERT_EQ(skeletons.size(), 1u) << tree_text;
@@ -114,23 +114,23 @@ TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
   // Size, ground contact and facing from the meshes where the renderer puts them.
   const auto b = loaded_model::world_bounds(model);
   ASSERT_FALSE(b.empty());
-  EXPECT_GE(b.triangles, static_cast<size_t>(spec.min_triangles));
-  EXPECT_LE(b.triangles, static_cast<size_t>(spec.max_triangles));
-  EXPECT_GE(b.size().y, spec.min_height);
-  EXPECT_LE(b.size().y, spec.max_height);
-  EXPECT_GE(b.lo.y, spec.lowest) << "stands on its origin";
+  EXPECT_GE(b.triangles, static_cast<size_t>(row.min_triangles));
+  EXPECT_LE(b.triangles, static_cast<size_t>(row.max_triangles));
+  EXPECT_GE(b.size().y, row.min_height);
+  EXPECT_LE(b.size().y, row.max_height);
+  EXPECT_GE(b.lo.y, row.lowest) << "stands on its origin";
   EXPECT_LE(b.lo.y, 0.02f) << "reaches down to its origin";
   // Stands over its origin, not beside it.
   EXPECT_LT(std::abs(b.center().x), std::max(0.6f, b.size().x * 0.35f));
   EXPECT_LT(std::abs(b.center().z), std::max(0.6f, b.size().z * 0.35f));
-  if (spec.facing != assetgen::Facing::None) {
-    auto* front = model->find_child_of<Node3D>(spec.front_node);
-    ASSERT_TRUE(front) << spec.front_node;
+  if (row.facing != assetgen::Facing::None) {
+    auto* front = model->find_child_of<Node3D>(row.front_node);
+    ASSERT_TRUE(front) << row.front_node;
     const float z = front->global_position().z;
-    if (spec.facing == assetgen::Facing::PlusZ)
-      EXPECT_GT(z, 0.05f) << spec.front_node << " is in front";
+    if (row.facing == assetgen::Facing::PlusZ)
+      EXPECT_GT(z, 0.05f) << row.front_node << " is in front";
     else
-      EXPECT_LT(z, -0.05f) << spec.front_node << " is in front";
+      EXPECT_LT(z, -0.05f) << row.front_node << " is in front";
   }
 }
 

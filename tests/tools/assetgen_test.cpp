@@ -22,7 +22,7 @@
 
 namespace assetgen {
 // Test names and failures show the file, not the record's bytes.
-void PrintTo(const AssetSpec& spec, std::ostream* os) { *os << spec.path; }
+void PrintTo(const AssetSpec& row, std::ostream* os) { *os << row.path; }
 }  // namespace assetgen
 
 namespace fs = std::filesystem;
@@ -75,19 +75,19 @@ std::map<int, glm::mat4> world_matrices(const tinygltf::Model& model) {
 class AssetFile : public ::testing::TestWithParam<AssetSpec> {};
 
 TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
-  const AssetSpec& spec = GetParam();
-  const fs::path path = kDataRoot / spec.path;
+  const AssetSpec& row = GetParam();
+  const fs::path path = kDataRoot / row.path;
   ASSERT_TRUE(fs::exists(path)) << path;
 
-  if (spec.kind != AssetKind::Model) {
+  if (row.kind != AssetKind::Model) {
     int w = 0, h = 0, channels = 0;
     const std::string bytes = read_all(path);
     stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 0);
     ASSERT_NE(px, nullptr) << stbi_failure_reason();
-    EXPECT_EQ(w, spec.width);
-    EXPECT_EQ(h, spec.height);
-    if (spec.kind == AssetKind::Texture) {
+    EXPECT_EQ(w, row.width);
+    EXPECT_EQ(h, row.height);
+    if (row.kind == AssetKind::Texture) {
       EXPECT_EQ(channels, 3);
       // Tileable: the jump across the wrap is no larger than between neighbours inside.
       // step walks along a column (w * 3) or a row (3); a and b pick the two lines compared.
@@ -105,7 +105,7 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
       for (int k = 0; k + 1 < h; ++k) inner_y += diff_rows(k, k + 1) / (h - 1);
       EXPECT_LT(diff_cols(w - 1, 0), inner_x * 2.0 + 2.0);
       EXPECT_LT(diff_rows(h - 1, 0), inner_y * 2.0 + 2.0);
-      if (spec.path.find("_nor_gl") != std::string::npos) {
+      if (row.path.find("_nor_gl") != std::string::npos) {
         // A normal map points mostly out of the surface: blue high, red and green near 128.
         double blue = 0;
         for (int i = 0; i < w * h; ++i) blue += px[i * 3 + 2];
@@ -127,20 +127,20 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
 
   std::multiset<std::string> names;
   for (const auto& n : model.nodes) names.insert(n.name);
-  for (const auto& want : spec.nodes) EXPECT_TRUE(names.count(want)) << "node " << want;
-  for (const auto& rule : spec.node_prefixes) {
+  for (const auto& want : row.nodes) EXPECT_TRUE(names.count(want)) << "node " << want;
+  for (const auto& rule : row.node_prefixes) {
     const auto count = std::count_if(model.nodes.begin(), model.nodes.end(), [&](const auto& n) {
       return n.name.rfind(rule.prefix, 0) == 0;
     });
     EXPECT_GE(count, rule.min_count) << "nodes named " << rule.prefix << "...";
   }
-  for (const auto& want : spec.mesh_names) {
+  for (const auto& want : row.mesh_names) {
     const bool found = std::any_of(model.nodes.begin(), model.nodes.end(), [&](const auto& n) {
       return n.mesh >= 0 && n.name.find(want) != std::string::npos;
     });
     EXPECT_TRUE(found) << "mesh node named ..." << want << "...";
   }
-  for (const auto& prefix : spec.vertex_colour_prefixes) {
+  for (const auto& prefix : row.vertex_colour_prefixes) {
     int seen = 0;
     for (const auto& n : model.nodes) {
       if (n.mesh < 0 || n.name.rfind(prefix, 0) != 0) continue;
@@ -153,7 +153,7 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
 
   std::set<std::string> clips;
   for (const auto& a : model.animations) clips.insert(a.name);
-  for (const auto& want : spec.clips) EXPECT_TRUE(clips.count(want)) << "clip " << want;
+  for (const auto& want : row.clips) EXPECT_TRUE(clips.count(want)) << "clip " << want;
   for (const auto& a : model.animations) {
     ASSERT_FALSE(a.channels.empty()) << a.name;
     const bool loops = a.name == "Idle" || a.name == "Walking_A" || a.name == "Running_A" ||
@@ -175,7 +175,7 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
     }
   }
 
-  if (spec.skinned) {
+  if (row.skinned) {
     ASSERT_EQ(model.skins.size(), 1u);
     const auto& skin = model.skins[0];
     ASSERT_GE(skin.inverseBindMatrices, 0);
@@ -216,22 +216,22 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
       triangles += (prim.indices >= 0 ? model.accessors[prim.indices].count : pos.count) / 3;
     }
   }
-  EXPECT_GE(triangles, static_cast<size_t>(spec.min_triangles));
-  EXPECT_LE(triangles, static_cast<size_t>(spec.max_triangles));
-  EXPECT_GE(hi.y - lo.y, spec.min_height);
-  EXPECT_LE(hi.y - lo.y, spec.max_height);
-  EXPECT_GE(lo.y, spec.lowest) << "stands on its origin";
+  EXPECT_GE(triangles, static_cast<size_t>(row.min_triangles));
+  EXPECT_LE(triangles, static_cast<size_t>(row.max_triangles));
+  EXPECT_GE(hi.y - lo.y, row.min_height);
+  EXPECT_LE(hi.y - lo.y, row.max_height);
+  EXPECT_GE(lo.y, row.lowest) << "stands on its origin";
   EXPECT_LE(lo.y, 0.02f) << "reaches down to its origin";
 
-  if (spec.facing != assetgen::Facing::None) {
+  if (row.facing != assetgen::Facing::None) {
     const auto it = std::find_if(model.nodes.begin(), model.nodes.end(),
-                                 [&](const auto& n) { return n.name == spec.front_node; });
+                                 [&](const auto& n) { return n.name == row.front_node; });
     ASSERT_NE(it, model.nodes.end());
     const float z = world.at(static_cast<int>(it - model.nodes.begin()))[3].z;
-    if (spec.facing == assetgen::Facing::PlusZ)
-      EXPECT_GT(z, 0.05f) << spec.front_node << " is in front";
+    if (row.facing == assetgen::Facing::PlusZ)
+      EXPECT_GT(z, 0.05f) << row.front_node << " is in front";
     else
-      EXPECT_LT(z, -0.05f) << spec.front_node << " is in front";
+      EXPECT_LT(z, -0.05f) << row.front_node << " is in front";
   }
 }
 
@@ -284,11 +284,11 @@ TEST(AssetGenerator, RepeatsItselfByteForByte) {
   // The build ran the same generator into the data root; the two runs must agree exactly,
   // and this run writes nothing beyond the table.
   std::set<std::string> expected;
-  for (const auto& spec : assetgen::build_asset_table()) {
-    expected.insert(spec.path);
-    const std::string a = read_all(dir.path() / spec.path), b = read_all(kDataRoot / spec.path);
-    ASSERT_FALSE(a.empty()) << spec.path;
-    EXPECT_TRUE(a == b) << spec.path << " differs between runs";
+  for (const auto& row : assetgen::build_asset_table()) {
+    expected.insert(row.path);
+    const std::string a = read_all(dir.path() / row.path), b = read_all(kDataRoot / row.path);
+    ASSERT_FALSE(a.empty()) << row.path;
+    EXPECT_TRUE(a == b) << row.path << " differs between runs";
   }
   std::set<std::string> written;
   for (const auto& e : fs::recursive_directory_iterator(dir.path()))

@@ -48,16 +48,16 @@ Image tiled(const Image& image) {
   return out;
 }
 
-std::string build_bytes(const AssetSpec& spec, Model* keep, Image* texture_preview) {
-  switch (spec.kind) {
+std::string build_bytes(const AssetSpec& row, Model* keep, Image* texture_preview) {
+  switch (row.kind) {
     case AssetKind::Model: {
-      Model m = build_model(spec.path);
+      Model m = build_model(row.path);
       std::string bytes = to_glb(m);
       if (keep) *keep = std::move(m);
       return bytes;
     }
     case AssetKind::Texture: {
-      const std::string stem = fs::path(spec.path).stem().string();
+      const std::string stem = fs::path(row.path).stem().string();
       const bool normal = stem.size() > 7 && stem.compare(stem.size() - 7, 7, "_nor_gl") == 0;
       const std::string name =
           normal ? stem.substr(0, stem.size() - 7) : stem.substr(0, stem.rfind("_Diffuse"));
@@ -66,7 +66,7 @@ std::string build_bytes(const AssetSpec& spec, Model* keep, Image* texture_previ
       return encode_jpeg(image, 90);
     }
     case AssetKind::Portrait:
-      return encode_png(build_portrait(fs::path(spec.path).stem().string()));
+      return encode_png(build_portrait(fs::path(row.path).stem().string()));
   }
   return {};
 }
@@ -97,26 +97,26 @@ int main(int argc, char** argv) {
   int written = 0;
   std::vector<std::pair<std::string, Model>> previews;
   try {
-    for (const AssetSpec& spec : build_asset_table()) {
-      if (!only.empty() && spec.path.find(only) == std::string::npos) continue;
+    for (const AssetSpec& row : build_asset_table()) {
+      if (!only.empty() && row.path.find(only) == std::string::npos) continue;
       Model model;
       std::string error;
-      const bool want_preview = !preview_dir.empty() && spec.kind == AssetKind::Model;
+      const bool want_preview = !preview_dir.empty() && row.kind == AssetKind::Model;
       Image texture;
-      const bool texture_preview = !preview_dir.empty() && spec.kind == AssetKind::Texture;
-      const std::string bytes = build_bytes(spec, want_preview ? &model : nullptr,
+      const bool texture_preview = !preview_dir.empty() && row.kind == AssetKind::Texture;
+      const std::string bytes = build_bytes(row, want_preview ? &model : nullptr,
                                             texture_preview ? &texture : nullptr);
       if (texture_preview &&
-          !write_file(preview_dir / (fs::path(spec.path).stem().string() + ".png"),
+          !write_file(preview_dir / (fs::path(row.path).stem().string() + ".png"),
                       encode_png(texture), &error)) {
         std::fprintf(stderr, "vellmora-assetgen: %s\n", error.c_str());
         return 1;
       }
-      if (!write_file(out / spec.path, bytes, &error)) {
+      if (!write_file(out / row.path, bytes, &error)) {
         std::fprintf(stderr, "vellmora-assetgen: %s\n", error.c_str());
         return 1;
       }
-      if (want_preview) previews.emplace_back(spec.path, std::move(model));
+      if (want_preview) previews.emplace_back(row.path, std::move(model));
       ++written;
     }
   } catch (const std::exception& e) {

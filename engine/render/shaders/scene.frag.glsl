@@ -41,8 +41,8 @@ vec3 vm_light(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular
   float ndl = max(dot(n, l), 0.0);
   if (ndl <= 0.0) return vec3(0.0);
   vec3 h = normalize(l + v);
-  float spec = pow(max(dot(n, h), 0.0), shininess) * spec_k;
-  return radiance * ndl * (diffuse + specular * spec);
+  float highlight = pow(max(dot(n, h), 0.0), shininess) * spec_k;
+  return radiance * ndl * (diffuse + specular * highlight);
 }
 
 void main() {
