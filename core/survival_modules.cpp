@@ -8,6 +8,8 @@
 #include "core/survival.h"
 #include "interface/fantasy_ui.h"
 
+#include "core/encounter_pacing.h"
+
 namespace game {
 
 void Survival::create_restored_modules() {
@@ -40,7 +42,7 @@ void Survival::create_reader_modules() {
   // 22 world_interaction world_interaction     overlay 145
   // 23 camp_editor       camp_customization    overlay 146
   // 24 rewards_hub       rewards_hub           overlay 148
-  // 25 encounter_pacing  encounter_pacing      plain node; `game` assigned, no setup
+  attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node
 }
 
 void Survival::create_intro(bool /*saved*/) {

@@ -18,6 +18,8 @@ public:
   std::shared_ptr<Material> material_override;
   // Per-surface overrides (index = surface); null entries fall back to the mesh's.
   std::vector<std::shared_ptr<Material>> surface_overrides;
+  // Drawn once more over every surface, after its own material (hit flashes).
+  std::shared_ptr<Material> material_overlay;
 
   // Skinning: the skeleton node (a relative path from this node) and the skin.
   std::string skeleton_path;

@@ -781,6 +781,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.instance = world_m;
       base.own_instance = true;
       if (seen) add_colour(base, box, base.bones == 0);
+      if (seen && mi->material_overlay) {
+        Item over = base;
+        over.material = mi->material_overlay.get();
+        add_colour(over, box, false);
+      }
       if (cast) {
         base.mergeable = base.bones == 0;
         add_caster(base, box);

@@ -209,3 +209,26 @@ TEST_F(MaterialScene, ExtraDirectionalLightsFillIn) {
   EXPECT_NEAR(luma(probe(two, *cam, right)), luma(probe(one, *cam, right)), 0.02f);
   EXPECT_GT(renderer->stats().shadow_draw_calls, 0);  // the sun keeps its shadows
 }
+
+// An overlay draws over every surface of the mesh, blended, and goes with it.
+TEST_F(MaterialScene, OverlayTintsEverySurfaceUntilCleared) {
+  auto blue = std::make_shared<StandardMaterial>();
+  blue->unshaded = true;
+  blue->albedo = Color(0, 0, 1);
+  auto* quad = add(tree.root(), quad_mesh(Vec2(1.0f), blue), Vec3(0, 0, 0));
+  auto white = std::make_shared<StandardMaterial>();
+  white->unshaded = true;
+  white->albedo = Color(1, 1, 1, 0.5f);
+  white->blend = Material::Blend::Alpha;
+  white->no_depth_write = true;
+  quad->material_overlay = white;
+  Image tinted = frame();
+  save(tinted, "overlay");
+  const Color t = probe(tinted, *cam, Vec3(0, 0, 0));
+  EXPECT_GT(t.r, 0.3f);
+  EXPECT_GT(t.b, 0.9f);
+  quad->material_overlay = nullptr;
+  const Color plain = probe(frame(), *cam, Vec3(0, 0, 0));
+  EXPECT_LT(plain.r, 0.05f);
+  EXPECT_GT(plain.b, 0.9f);
+}
