@@ -174,6 +174,15 @@ TEST_F(TreeChopping, FelledAndPathReservedTreesAreHiddenAndNotSolid) {
   EXPECT_TRUE(t->visible());
 }
 
+TEST_F(TreeChopping, AKeyIsTheWorldPositionToTheHundredth) {
+  start({"--test-mode"});
+  auto* chunk = game()->add<Node3D>("Chunk");
+  chunk->set_position({100.0f, 0.0f, -200.0f});
+  auto* t = chunk->add<Node3D>("Pine");
+  t->set_position({-109.004f, 0.5f, 217.256f});
+  EXPECT_EQ(chop::key(*t), "-9.00,0.50,17.26");
+}
+
 TEST_F(TreeChopping, PalmsAreRegisteredWhenTheSceneryIsBuilt) {
   // A palm recorded as felled before the scenery is built comes up down.
   {
