@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -85,10 +85,17 @@ engine::Json export_record() {
 }
 
 std::string key(const engine::Node3D& tree) {
+  // "%.2f,%.2f,%.2f": to_chars rounds exactly as printf does, at a fraction of the cost
+  // (a load registers every tree of the streamed world).
   const engine::Vec3 p = tree.global_position();
-  char text[96];
-  std::snprintf(text, sizeof text, "%.2f,%.2f,%.2f", double(p.x), double(p.y), double(p.z));
-  return text;
+  char text[3 * 48];
+  char* at = text;
+  char* const end = text + sizeof text;
+  for (int i = 0; i < 3; ++i) {
+    if (i) *at++ = ',';
+    at = std::to_chars(at, end, double(p[i]), std::chars_format::fixed, 2).ptr;
+  }
+  return std::string(text, at);
 }
 
 void register_tree(engine::Node3D& tree) {
@@ -96,7 +103,7 @@ void register_tree(engine::Node3D& tree) {
   const bool felled = hits >= FELL_HITS;
   const bool reserved = tree.get_meta<bool>("path_reserved", false);
   stop_motion(tree);
-  if (!felled) tree.set_rotation(with_tilt(tree, 0.0f));
+  if (!felled && tree.rotation().z != 0.0f) tree.set_rotation(with_tilt(tree, 0.0f));
   tree.set_meta("hits", hits);
   tree.set_meta("felled", felled);
   tree.set_visible(!felled && !reserved);

@@ -1,6 +1,7 @@
 // Choppable trees on the main scene: targeting, felling for wood, the record that
 // outlives scenes and saves, and what a restart clears.
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <memory>
@@ -181,6 +182,14 @@ TEST_F(TreeChopping, AKeyIsTheWorldPositionToTheHundredth) {
   auto* t = chunk->add<Node3D>("Pine");
   t->set_position({-109.004f, 0.5f, 217.256f});
   EXPECT_EQ(chop::key(*t), "-9.00,0.50,17.26");
+  // Exactly printf's "%.2f": ties, negatives near zero and large values round alike.
+  for (float v : {0.125f, -0.125f, 0.375f, 2.675f, -0.001f, -0.0f, 0.005f, 1998.995f, -1999.994f, 123456.789f}) {
+    t->set_position(Vec3(v, -v, v * 3.0f) - chunk->position());
+    const Vec3 p = t->global_position();
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "%.2f,%.2f,%.2f", double(p.x), double(p.y), double(p.z));
+    EXPECT_EQ(chop::key(*t), expected) << v;
+  }
 }
 
 TEST_F(TreeChopping, PalmsAreRegisteredWhenTheSceneryIsBuilt) {
