@@ -1,16 +1,11 @@
 // Writing (flushed and synced) and loading a full save document through the controller.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 
-#include "core/survival.h"
-#include "core/world.h"
+#include "bench/bench_scene.h"
 #include "engine/io/files.h"
-#include "engine/os/os.h"
-#include "engine/scene/scene_tree.h"
 
 namespace {
 
@@ -58,18 +53,9 @@ Json world_section() {
   return {{"changes", changes}, {"discovered", regions}};
 }
 
-class SaveFixture {
+class SaveFixture : public bench_support::MainScene {
 public:
   SaveFixture() {
-    char tmpl[] = "/tmp/vellmora-bench-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    engine::set_user_dir_override(dir_);
-    os_.set_debug_build(true);
-    os_.set_user_arguments({"--test-mode"});
-    game::register_scenes();
-    tree_ = std::make_unique<engine::SceneTree>();
-    tree_->set_current_scene("scenes/main");
-    game = tree_->current_scene()->find_child_of<game::Survival>("Survival", false);
     game->attach(std::make_unique<SectionStub>("island", island_section()));
     game->attach(std::make_unique<SectionStub>("world", world_section()));
     Json minions = Json::array();
@@ -80,19 +66,6 @@ public:
     for (int i = 0; i < 40; ++i) game->create_planted_pine(i, -i, i * 3.0, 0.1 * i);
     for (auto& [kind, count] : game->inventory) count = 37;
   }
-  ~SaveFixture() {
-    tree_.reset();
-    engine::set_user_dir_override(std::nullopt);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  game::Survival* game = nullptr;
-
-private:
-  std::filesystem::path dir_;
-  engine::OS os_;
-  engine::ScopedOsOverride scoped_{os_};
-  std::unique_ptr<engine::SceneTree> tree_;
 };
 
 void BM_SaveGame(benchmark::State& state) {

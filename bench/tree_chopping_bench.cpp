@@ -3,21 +3,14 @@
 // every tree again (inside the load's budget); a sword strike searches the group.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 
+#include "bench/bench_scene.h"
 #include "core/player.h"
-#include "core/survival.h"
 #include "core/tree_chopping.h"
-#include "core/world.h"
-#include "engine/io/files.h"
-#include "engine/os/os.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
 #include "engine/physics/static_body_3d.h"
-#include "engine/scene/scene_tree.h"
 
 namespace {
 
@@ -25,19 +18,10 @@ namespace chop = game::tree_chopping;
 
 // The main scene with `n` extra trees on a grid north of the cave, each with a trunk
 // body; every other one chopped, every tenth felled.
-class Forest {
+class Forest : public bench_support::MainScene {
 public:
   explicit Forest(int n) {
-    char tmpl[] = "/tmp/vellmora-bench-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    engine::set_user_dir_override(dir_);
-    os_.set_debug_build(true);
-    os_.set_user_arguments({"--test-mode"});
-    game::register_scenes();
     chop::clear();
-    tree_ = std::make_unique<engine::SceneTree>();
-    tree_->set_current_scene("scenes/main");
-    game = tree_->current_scene()->find_child_of<game::Survival>("Survival", false);
     auto shape = std::make_shared<engine::CylinderShape3D>(0.2f, 3.0f);
     for (int i = 0; i < n; ++i) {
       auto* t = game->add<engine::Node3D>("Pine");
@@ -49,23 +33,9 @@ public:
     }
     record = chop::export_record();
   }
-  ~Forest() {
-    tree_.reset();
-    chop::clear();
-    engine::set_user_dir_override(std::nullopt);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  engine::SceneTree* tree() const { return tree_.get(); }
+  ~Forest() { chop::clear(); }
 
-  game::Survival* game = nullptr;
   engine::Json record;
-
-private:
-  std::filesystem::path dir_;
-  engine::OS os_;
-  engine::ScopedOsOverride scoped_{os_};
-  std::unique_ptr<engine::SceneTree> tree_;
 };
 
 void BM_ChopRecordRestore(benchmark::State& state) {
