@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/player.h"
+#include "core/tree_chopping_hook.h"
 #include "core/world.h"
 #include "interface/fantasy_ui.h"
 #include "engine/io/files.h"
@@ -233,6 +234,7 @@ PlantedPine& Survival::create_planted_pine(double x, double z, double age, doubl
   node->set_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
   node->set_meta("planted_pine", true);
   node->add_to_group("choppable_trees");
+  tree_chopping_hook::register_tree(*node);
   auto* model = node->add<engine::Node3D>("BlenderTree");
   model->set_rotation_y(static_cast<float>(angle));
   planted_trees.push_back({node, x, z, std::max(0.0, age), angle, -1});

@@ -10,6 +10,8 @@
 
 #include "core/encounter_pacing.h"
 
+#include "core/cave_gardens.h"
+
 namespace game {
 
 void Survival::create_restored_modules() {
@@ -25,7 +27,7 @@ void Survival::create_restored_modules() {
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
   // 9  progression       progression_shop      overlay 100; section "progression"
   // 10 island            island_survival       3D node; section "island"
-  // 11 (CaveGardens)     cave_gardens          3D node
+  attach(std::make_unique<CaveGardens>());  // 11 (CaveGardens)  cave_gardens  3D node
   // 12 adventure         adventure_growth      3D node; section "adventure"
   // 13 valley            verdant_valley        3D node
   // 14 travel_tools      survival_tools        3D node

@@ -5,6 +5,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/tree_chopping.h"
 #include "interface/fantasy_ui.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
@@ -99,6 +100,10 @@ Json Survival::build_document() const {
     if (SaveSection* s = section(key)) doc[std::string(key)] = s->export_state();
   };
   put("progression");
+  // The chop record belongs to the process; it travels in the shop's section.
+  Json& progression = doc["progression"];
+  if (!progression.is_object()) progression = Json::object();
+  progression["tree_hits"] = tree_chopping::export_record();
   for (const char* key : SECTION_RESTORE_ORDER) put(key);
   // Sections outside the fixed order (none today) still travel with the document.
   for (const auto& [key, c] : sections_)
@@ -192,6 +197,7 @@ bool Survival::load_game(std::string_view path) {
   apply_controller_keys_before_progression(k);
   // 6. The shop first: later steps read the equipped sword, bought skills and chops.
   if (SaveSection* s = section("progression")) s->restore(engine::read_object(doc, "progression"));
+  tree_chopping::restore(engine::read_object(engine::read_object(doc, "progression"), "tree_hits"), tree());
   apply_controller_keys_after_progression(k);
 
   // 17. Module sections in their fixed order; a missing one restores from empty.
@@ -326,9 +332,8 @@ void Survival::restore_planted_trees(const std::vector<sd::PineSave>& pines) {
   for (const sd::PineSave& s : pines) {
     PlantedPine& pine = create_planted_pine(s.x, s.z, s.age, s.angle);
     if (s.felled) {
-      pine.node->set_meta("hits", 10);
-      pine.node->set_meta("felled", true);
-      pine.node->hide();
+      tree_chopping::saved_hits()[tree_chopping::key(*pine.node)] = tree_chopping::FELL_HITS;
+      tree_chopping::register_tree(*pine.node);
     }
   }
 }
@@ -406,7 +411,8 @@ void Survival::confirm_restart() {
   engine::SceneTree* t = tree();
   t->set_paused(false);
   t->root()->set_meta("fresh_start", true);
-  // The shared record of chopped trees is cleared here once tree chopping exists.
+  // The record of chopped trees outlives scenes; a new game starts without it.
+  tree_chopping::clear();
   t->reload_current_scene();
 }
 

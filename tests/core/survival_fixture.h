@@ -11,6 +11,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/tree_chopping.h"
 #include "core/world.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
@@ -64,6 +65,7 @@ protected:
     game::register_scenes();
     os_.set_debug_build(true);
     engine::set_user_dir_override(dir_.path());
+    game::tree_chopping::clear();  // the record of a new process
   }
   void TearDown() override {
     tree_.reset();

@@ -50,6 +50,7 @@ void change_everything(game::Survival& g) {
   g.create_planted_pine(3.5, -7.25, 20.0, 1.5);
   game::PlantedPine& felled = g.create_planted_pine(-30.0, 12.0, 90.0, 0.25);
   felled.node->set_meta("felled", true);
+  game::tree_chopping::saved_hits()[game::tree_chopping::key(*felled.node)] = 10;  // as its last hit left it
 }
 
 void expect_dialog(const game::ConfirmRequest& r, const char* title, const char* text, const char* ok) {
@@ -119,7 +120,10 @@ TEST_F(SurvivalScene, ModuleSectionsTravelAndRestoreInTheirOrder) {
   g->health = 50;
   ASSERT_TRUE(g->save_game());
   Json doc = saved();
-  EXPECT_EQ(doc["progression"], shop->state);
+  // The chop record travels in the shop's section.
+  Json progression = shop->state;
+  progression["tree_hits"] = Json::object();
+  EXPECT_EQ(doc["progression"], progression);
   EXPECT_EQ(doc["minions"], minions->state);
   EXPECT_EQ(doc["version"], 1);
 
@@ -135,7 +139,7 @@ TEST_F(SurvivalScene, ModuleSectionsTravelAndRestoreInTheirOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"progression", "island", "minions", "hunter_packs"}));
   EXPECT_EQ(sword_at_shop, 4) << "equipment is loaded before the shop";
   EXPECT_DOUBLE_EQ(health_at_shop, 20) << "health is loaded after the shop";
-  EXPECT_EQ(shop->restored, shop->state);
+  EXPECT_EQ(shop->restored, progression);
   EXPECT_EQ(island->restored, Json::object());
   EXPECT_EQ(minions->restored, Json::array());
   EXPECT_EQ(packs->restored, Json::object());
