@@ -6,6 +6,7 @@
 //   attach(std::make_unique<ProgressionShop>(), &progression);             // its own layer
 //   attach(std::make_unique<NavigationHud>(), &nav, make_overlay(13));     // a screen control
 #include "core/survival.h"
+#include "core/verdant_valley.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ void Survival::create_restored_modules() {
   // 11 (CaveGardens)     cave_gardens          3D node
   // 12 adventure         adventure_growth      3D node; section "adventure"
   // 13 valley            verdant_valley        3D node
+  attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
