@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <numbers>
 
 #include "core/environment_art.h"
@@ -56,6 +58,38 @@ void disable_shapes(engine::Node* n) {
     disable_shapes(c.get());
   }
 }
+
+// mesh_ground_height for many nearby points: a path's corners fall into few grid
+// cells, so each grid corner's height is sampled once. Same cells, same diagonal.
+class DrawnGround {
+public:
+  explicit DrawnGround(const EnvironmentArt& art) : art_(art) {}
+  double at(double x, double z) {
+    constexpr double g = EnvironmentArt::kGridCell;
+    const double fx = std::floor(x / g), fz = std::floor(z / g);
+    const double u = (x - fx * g) / g, v = (z - fz * g) / g;
+    const auto i = std::int64_t(fx), j = std::int64_t(fz);
+    const double h10 = corner(i + 1, j), h01 = corner(i, j + 1);
+    if (u + v <= 1.0) {
+      const double h00 = corner(i, j);
+      return h00 + (h10 - h00) * u + (h01 - h00) * v;
+    }
+    const double h11 = corner(i + 1, j + 1);
+    return h11 + (h01 - h11) * (1 - u) + (h10 - h11) * (1 - v);
+  }
+
+private:
+  double corner(std::int64_t i, std::int64_t j) {
+    const auto key = std::make_pair(i, j);
+    auto it = heights_.find(key);
+    if (it == heights_.end())
+      it = heights_.emplace(key, art_.height_at(double(i) * EnvironmentArt::kGridCell,
+                                                double(j) * EnvironmentArt::kGridCell)).first;
+    return it->second;
+  }
+  const EnvironmentArt& art_;
+  std::map<std::pair<std::int64_t, std::int64_t>, double> heights_;
+};
 
 // A static body built from the piece's own triangles.
 void make_solid(engine::Node3D* piece) {
@@ -157,23 +191,23 @@ void VerdantValley::clear_walkway(const WalkingRoute& points) {
   }
 
   if (!art || !art->rock_mesh) return;
-  std::vector<std::pair<glm::dvec3, glm::dvec3>> segments;
-  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    const glm::dvec2 a = points[k], b = points[k + 1];
-    segments.emplace_back(glm::dvec3(a.x, art->height_at(a.x, a.y) + 0.4, a.y),
-                          glm::dvec3(b.x, art->height_at(b.x, b.y) + 0.4, b.y));
-  }
+  // The route 0.4 m above the ground, point by point; segment k runs from lifted[k].
+  std::vector<glm::dvec3> lifted;
+  lifted.reserve(points.size());
+  for (const glm::dvec2& p : points) lifted.emplace_back(p.x, art->height_at(p.x, p.y) + 0.4, p.y);
+  const engine::AABB rock_bounds = art->rock_mesh->aabb();  // every rock draws this mesh
   const std::vector<engine::Node*> rocks = t->get_nodes_in_group("solid_rocks");
   for (engine::Node* n : rocks) {
     auto* body = dynamic_cast<engine::CollisionObject3D*>(n);
     auto* mesh = body ? dynamic_cast<engine::MeshInstance3D*>(body->parent()) : nullptr;
     // Only rocks drawn with the terrain's rock mesh; others (the streamed chunks') stay.
     if (!mesh || mesh->mesh != art->rock_mesh) continue;
-    const engine::AABB box = mesh->mesh->aabb().transformed(mesh->global_transform());
+    const engine::AABB box = rock_bounds.transformed(mesh->global_transform());
     const glm::dvec3 lo = glm::dvec3(box.position) - ROCK_CLEARANCE;
     const glm::dvec3 hi = glm::dvec3(box.end()) + ROCK_CLEARANCE;
-    const bool meets = std::any_of(segments.begin(), segments.end(),
-                                   [&](const auto& s) { return segment_meets_box(s.first, s.second, lo, hi); });
+    bool meets = false;
+    for (std::size_t k = 0; k + 1 < lifted.size() && !meets; ++k)
+      meets = segment_meets_box(lifted[k], lifted[k + 1], lo, hi);
     if (!meets) continue;
     body->set_collision_layer(0);
     body->set_collision_mask(0);
@@ -195,27 +229,36 @@ const std::shared_ptr<engine::Material>& VerdantValley::path_material() {
 
 engine::MeshInstance3D* VerdantValley::lay_path(const WalkingRoute& points) {
   if (!art || points.size() < 2) return nullptr;
-  std::vector<Vec3> corners;
-  std::vector<engine::Vec2> uvs;
-  const auto corner = [&](const glm::dvec2& p) {
-    corners.push_back(v3(p.x, art->mesh_ground_height(p.x, p.y) + PATH_LIFT, p.y));
-    uvs.emplace_back(float(p.x * 0.4), float(p.y * 0.4));
-  };
+  // Each segment is a strip of cross-sections one piece apart; neighbouring pieces
+  // share their corners, so each corner's ground is sampled once and the normals
+  // come out smooth along the segment.
+  engine::Surface s;
+  DrawnGround ground(*art);
   for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    const glm::dvec2 s = points[k], e = points[k + 1];
-    const double length = glm::length(e - s);
+    const glm::dvec2 from = points[k], to = points[k + 1];
+    const double length = glm::length(to - from);
     if (length <= 0.0) continue;
-    const glm::dvec2 dir = (e - s) / length;
+    const glm::dvec2 dir = (to - from) / length;
     const glm::dvec2 side = glm::dvec2(-dir.y, dir.x) * PATH_HALF_WIDTH;
     const int n = std::max(1, int(std::ceil(length)));
+    const auto base = std::uint32_t(s.positions.size());
+    for (int j = 0; j <= n; ++j) {
+      const glm::dvec2 c = from + (to - from) * (double(j) / n);
+      for (const glm::dvec2& p : {c - side, c + side}) {
+        s.positions.push_back(v3(p.x, ground.at(p.x, p.y) + PATH_LIFT, p.y));
+        s.uvs.emplace_back(float(p.x * 0.4), float(p.y * 0.4));
+      }
+    }
+    // Piece a..b: (a - side, a + side, b - side) and (a + side, b + side, b - side).
     for (int j = 0; j < n; ++j) {
-      const glm::dvec2 a = s + (e - s) * (double(j) / n), b = s + (e - s) * (double(j + 1) / n);
-      for (const glm::dvec2& p : {a - side, a + side, b - side, a + side, b + side, b - side}) corner(p);
+      const std::uint32_t a_minus = base + 2 * j, a_plus = a_minus + 1, b_minus = a_minus + 2, b_plus = a_minus + 3;
+      for (std::uint32_t v : {a_minus, a_plus, b_minus, a_plus, b_plus, b_minus}) s.indices.push_back(v);
     }
   }
-  if (corners.empty()) return nullptr;
+  if (s.indices.empty()) return nullptr;
+  s.generate_normals();
   auto* node = add<engine::MeshInstance3D>("WalkingPath");
-  node->mesh = engine::mesh_from_surface(engine::triangles_surface(std::move(corners), {}, std::move(uvs)));
+  node->mesh = engine::mesh_from_surface(std::move(s));
   node->material_override = path_material();
   return node;
 }
