@@ -6,11 +6,10 @@
 //   attach(std::make_unique<ProgressionShop>(), &progression);             // its own layer
 //   attach(std::make_unique<NavigationHud>(), &nav, make_overlay(13));     // a screen control
 #include "core/survival.h"
-#include "interface/fantasy_ui.h"
-
-#include "core/encounter_pacing.h"
-
 #include "core/cave_gardens.h"
+#include "core/encounter_pacing.h"
+#include "core/verdant_valley.h"
+#include "interface/fantasy_ui.h"
 
 namespace game {
 
@@ -30,6 +29,7 @@ void Survival::create_restored_modules() {
   attach(std::make_unique<CaveGardens>());  // 11 (CaveGardens)  cave_gardens  3D node
   // 12 adventure         adventure_growth      3D node; section "adventure"
   // 13 valley            verdant_valley        3D node
+  attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"

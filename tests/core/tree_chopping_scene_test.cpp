@@ -275,7 +275,12 @@ TEST_F(TreeChopping, TheSaveCarriesTheRecordAndALoadAppliesIt) {
   write_save(doc);
   ASSERT_TRUE(game()->load_game());
   EXPECT_TRUE(chop::saved_hits().empty());
-  for (Node3D* p : palms()) EXPECT_TRUE(p->visible());
+  // Trees kept off the walking routes stay down whatever the record says.
+  for (Node3D* p : palms()) {
+    if (!p->get_meta<bool>("path_reserved", false)) {
+      EXPECT_TRUE(p->visible());
+    }
+  }
 }
 
 TEST_F(TreeChopping, ASavedFelledPineLoadsDownAndEntersTheRecord) {
