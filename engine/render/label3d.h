@@ -1,22 +1,33 @@
 #pragma once
-// Text placed in the 3D world (signs, name tags). Holds what the text looks like;
-// the renderer does not draw it yet: glyphs need the font system.
+// Text placed in the 3D world (signs, name tags). The node holds what the text
+// looks like; the renderer lays it out with the font system into glyph quads on
+// the font's atlas when it draws (headless nothing is rasterised).
+#include <memory>
 #include <string>
 
 #include "engine/render/image.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/visual_instance3d.h"
 
 namespace engine {
+namespace text {
+class Font;
+}
 
 class Label3D : public VisualInstance3D {
   VM_NODE_CLASS(Label3D)
 public:
+  enum class HAlign { Left, Center, Right };
+  enum class VAlign { Top, Center, Bottom };
+
   explicit Label3D(std::string name = "Label3D", std::string text = {})
       : VisualInstance3D(std::move(name)), text(std::move(text)) {
     cast_shadow = ShadowCasting::Off;
   }
 
-  std::string text;
+  std::string text;          // lines split at '\n'
+  std::shared_ptr<text::Font> font;  // null: the default font
   int font_size = 32;        // pixels
   float pixel_size = 0.005f; // metres per pixel
   Color modulate{1, 1, 1, 1};
@@ -28,9 +39,52 @@ public:
   bool fixed_size = false;
   // Drawn over whatever stands in front of it.
   bool no_depth_test = false;
+  // Where the node's origin sits on the text block: the centre by default,
+  // VAlign::Bottom makes the text grow upward from the origin.
+  HAlign horizontal_alignment = HAlign::Center;
+  VAlign vertical_alignment = VAlign::Center;
+  Vec2 offset{0.0f};  // pixels, x right and y up
 
   // Height of one line of text in metres.
   float line_height() const { return static_cast<float>(font_size) * pixel_size; }
+
+  // What the renderer draws: glyph quads in the node's space (metres, facing +z),
+  // rebuilt when the text or its look changed. Empty text gives a mesh without
+  // surfaces. Rasterises glyphs into the font's atlas.
+  std::shared_ptr<Mesh> draw_mesh() const;
+  std::shared_ptr<StandardMaterial> draw_material() const;
+  // Bounds of the drawn quads in the node's space (valid after draw_mesh()); a
+  // billboard's bounds hold any turn toward the camera.
+  AABB aabb() const;
+  const std::shared_ptr<text::Font>& used_font() const;
+
+private:
+  // What the last layout was made from; a copied label starts without one.
+  struct DrawKey {
+    std::shared_ptr<text::Font> font;
+    std::string text;
+    int font_size = 0, outline_size = 0;
+    float pixel_size = 0;
+    Color modulate, outline_modulate;
+    HAlign h = HAlign::Center;
+    VAlign v = VAlign::Center;
+    Vec2 offset{0.0f};
+    std::uint64_t atlas_generation = 0;
+    int atlas_height = 0;
+    bool operator==(const DrawKey&) const = default;
+  };
+  struct DrawCache {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<StandardMaterial> material;
+    DrawKey key;
+    AABB box;
+    DrawCache() = default;
+    DrawCache(const DrawCache&) {}
+    DrawCache& operator=(const DrawCache&) { return *this = DrawCache(); }
+    DrawCache& operator=(DrawCache&&) = default;
+  };
+  DrawKey draw_key() const;
+  mutable DrawCache draw_;
 };
 
 }  // namespace engine
