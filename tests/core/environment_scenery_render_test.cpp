@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/environment_art.h"
-#include "engine/assets/gltf_loader.h"
 #include "engine/render/camera3d.h"
-#include "engine/render/image_io.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -18,18 +16,12 @@ namespace {
 class IslandView : public RenderFixture {
 protected:
   void SetUp() override {
-    // Cached textures would carry names from an earlier test's GL context.
-    engine::clear_texture_cache();
-    engine::clear_model_cache();
+    // The model and texture caches stay warm across tests: each test's new GL
+    // context uploads their meshes and textures again.
     RenderFixture::SetUp();
     art = tree.root()->add<game::EnvironmentArt>();
     cam = tree.root()->add<engine::Camera3D>("Camera");
     cam->make_current();
-  }
-  void TearDown() override {
-    RenderFixture::TearDown();
-    engine::clear_texture_cache();
-    engine::clear_model_cache();
   }
   engine::Image look(const Vec3& from, const Vec3& at, const char* shot) {
     cam->set_position(from);
