@@ -1,13 +1,15 @@
 #pragma once
 // Text placed in the 3D world (signs, name tags). The node holds what the text
-// looks like; the renderer lays it out with the font system into glyph quads on
-// the font's atlas when it draws (headless nothing is rasterised).
+// looks like; when the renderer first draws it (and again after it changed) the
+// font system lays it out into one image with the outline around the glyphs,
+// drawn as a single quad. Headless nothing is rasterised.
 #include <memory>
 #include <string>
 
 #include "engine/render/image.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/texture.h"
 #include "engine/render/visual_instance3d.h"
 
 namespace engine {
@@ -48,12 +50,16 @@ public:
   // Height of one line of text in metres.
   float line_height() const { return static_cast<float>(font_size) * pixel_size; }
 
-  // What the renderer draws: glyph quads in the node's space (metres, facing +z),
-  // rebuilt when the text or its look changed. Empty text gives a mesh without
-  // surfaces. Rasterises glyphs into the font's atlas.
+  // What the renderer draws: a quad in the node's space (metres, facing +z) showing
+  // the text's image, laid out again when the text or its look changed. Empty text
+  // gives a mesh without surfaces.
   std::shared_ptr<Mesh> draw_mesh() const;
   std::shared_ptr<StandardMaterial> draw_material() const;
-  // Bounds of the drawn quads in the node's space (valid after draw_mesh()); a
+  // The laid-out text: colours in sRGB, straight alpha (valid after draw_mesh()).
+  const std::shared_ptr<Texture>& draw_texture() const { return draw_.texture; }
+  // Times draw_mesh() laid the text out (a rebuild costs a rasterisation).
+  std::uint64_t layouts() const { return draw_.layouts; }
+  // Bounds of the drawn quad in the node's space (valid after draw_mesh()); a
   // billboard's bounds hold any turn toward the camera.
   AABB aabb() const;
   const std::shared_ptr<text::Font>& used_font() const;
@@ -69,15 +75,15 @@ private:
     HAlign h = HAlign::Center;
     VAlign v = VAlign::Center;
     Vec2 offset{0.0f};
-    std::uint64_t atlas_generation = 0;
-    int atlas_height = 0;
     bool operator==(const DrawKey&) const = default;
   };
   struct DrawCache {
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<StandardMaterial> material;
+    std::shared_ptr<Texture> texture;
     DrawKey key;
     AABB box;
+    std::uint64_t layouts = 0;
     DrawCache() = default;
     DrawCache(const DrawCache&) {}
     DrawCache& operator=(const DrawCache&) { return *this = DrawCache(); }

@@ -44,7 +44,7 @@ RenderStats& RenderStats::operator+=(const RenderStats& o) {
   shadow_draw_calls += o.shadow_draw_calls;
   views += o.views;
   labels += o.labels;
-  label_quads += o.label_quads;
+  label_layouts += o.label_layouts;
   return *this;
 }
 
@@ -929,8 +929,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   for (auto* sp : sc.sprites)
     add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
 
-  // Labels: one mesh of glyph quads each on its font's atlas, drawn with the
-  // transparent items (alpha blended, back to front).
+  // Labels: one quad each showing its laid-out text, drawn with the transparent
+  // items (alpha blended, back to front).
   for (auto* lb : sc.labels) {
     // The range check first: a far label is not laid out at all.
     if (lb->visibility_range_end > 0.0f &&
@@ -938,11 +938,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       ++st.culled;
       continue;
     }
+    const std::uint64_t layouts = lb->layouts();
     auto mesh = lb->draw_mesh();
+    st.label_layouts += static_cast<int>(lb->layouts() - layouts);
     if (mesh->surfaces.empty()) continue;
-    if (!add_flat(*lb, *mesh, lb->draw_material().get(), lb->aabb(), lb->fixed_size && lb->billboard)) continue;
-    ++st.labels;
-    st.label_quads += static_cast<int>(mesh->surfaces[0].triangle_count() / 2);
+    if (add_flat(*lb, *mesh, lb->draw_material().get(), lb->aabb(), lb->fixed_size && lb->billboard)) ++st.labels;
   }
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of

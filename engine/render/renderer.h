@@ -31,7 +31,7 @@ struct RenderStats {
   int shadow_draw_calls = 0;
   int views = 0;              // views rendered (main plus offscreen viewports)
   int labels = 0;             // 3D text labels drawn
-  int label_quads = 0;        // their glyph quads (outline copies included)
+  int label_layouts = 0;      // labels whose text was laid out again (changed text or look)
 
   RenderStats& operator+=(const RenderStats& o);
 };

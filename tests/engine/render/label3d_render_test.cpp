@@ -66,10 +66,13 @@ protected:
 };
 
 TEST_F(LabelScene, TextDrawsInItsColourOverTheBackground) {
+  label->pixel_size = 0.02f;  // about 0.86 screen pixels per font pixel
   Image img = frame();
   save(img, "label3d_text");
   EXPECT_EQ(renderer->stats().labels, 1);
-  EXPECT_EQ(renderer->stats().label_quads, 2);
+  EXPECT_EQ(renderer->stats().label_layouts, 1);
+  frame();
+  EXPECT_EQ(renderer->stats().label_layouts, 0) << "an unchanged label is laid out once";
   const Extent e = drawn_extent(img);
   ASSERT_GT(e.count, 50);
   // Centred on the origin, which shows in the middle of the frame.
