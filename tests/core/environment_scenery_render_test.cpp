@@ -93,3 +93,22 @@ TEST_F(IslandView, WinterSnowCoversOnlyTheHeights) {
   EXPECT_GT(luma(high), luma(low) + 0.15f);
   EXPECT_GT(high.b, high.r - 0.02f);  // the cool white of snow, not soil
 }
+
+TEST_F(IslandView, ExitSignReadsOnTheCaveWall) {
+  // The first "NORTH EXIT: orchard" sign, slice 40, seen from the passage's middle.
+  const double z = -29.0 - 2.0 * 40;
+  const float f = float(game::EnvironmentArt::cave_floor(z)), w = float(game::EnvironmentArt::cave_half_width(z));
+  const Vec3 sign(-w + 0.4f, f + 2.6f, float(z));
+  const engine::Image img = look(sign + Vec3(2.0f, -0.2f, 0.5f), sign, "island_cave_exit_sign");
+  EXPECT_GE(renderer->stats().labels, 1);
+  // White letters in a dark outline around the sign's centre, over the grey wall.
+  int white = 0, dark = 0;
+  for (int y = H / 2 - 15; y < H / 2 + 15; ++y)
+    for (int x = W / 2 - 100; x < W / 2 + 100; ++x) {
+      const Color c = img.get_pixel(x, y);
+      if (luma(c) > 0.85f) ++white;
+      if (luma(c) < 0.08f) ++dark;
+    }
+  EXPECT_GT(white, 150);
+  EXPECT_GT(dark, 300);
+}
