@@ -7,6 +7,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl_context.h"
+#include "engine/render/label3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/multimesh.h"
@@ -66,6 +67,8 @@ void run(benchmark::State& state, engine::SceneTree& tree) {
   state.counters["instances"] = st.instances;
   state.counters["triangles"] = static_cast<double>(st.triangles);
   state.counters["shadow_draws"] = st.shadow_draw_calls;
+  state.counters["labels"] = st.labels;
+  state.counters["label_layouts"] = st.label_layouts;
   while (tree.root()->child_count() > 0) tree.root()->child(0)->free_now();
 }
 
@@ -122,3 +125,31 @@ static void BM_RenderRepeatedNodes2k(benchmark::State& state) {
   run(state, tree);
 }
 BENCHMARK(BM_RenderRepeatedNodes2k)->Unit(benchmark::kMillisecond);
+
+// 64 outlined billboard labels (a cave's signs and a field of creature titles).
+static void BM_RenderLabels64(benchmark::State& state) {
+  if (!have_gpu(state)) return;
+  engine::SceneTree tree;
+  stage(tree, engine::Vec3(0, 6, 30));
+  for (int i = 0; i < 64; ++i) {
+    auto* lb = tree.root()->add<engine::Label3D>("Label", i % 4 == 0 ? "NORTH EXIT: orchard" : "Lv. " + std::to_string(i));
+    lb->billboard = true;
+    lb->fixed_size = i % 4 != 0;
+    lb->font_size = i % 4 == 0 ? 28 : 32;
+    lb->pixel_size = i % 4 == 0 ? 0.008f : 0.005f;
+    lb->set_position(engine::Vec3(float(i % 8) * 3 - 12, 1.5f, float(i / 8) * -3));
+  }
+  run(state, tree);
+}
+BENCHMARK(BM_RenderLabels64)->Unit(benchmark::kMillisecond);
+
+// Laying out one creature title again after its text changed (CPU only).
+static void BM_LabelLayout(benchmark::State& state) {
+  engine::Label3D label("Title");
+  int level = 0;
+  for (auto _ : state) {
+    label.text = "Lv. " + std::to_string(1 + level++ % 50);
+    benchmark::DoNotOptimize(label.draw_mesh());
+  }
+}
+BENCHMARK(BM_LabelLayout);

@@ -9,12 +9,6 @@
 
 namespace game {
 
-void VitalsBar::set_width(float w) {
-  width = w;
-  engine::Vec3 s = scale();
-  if (s.x != w) set_scale({w, s.y, s.z});
-}
-
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -81,6 +75,27 @@ void scale_colliders(engine::Node& node, float scale) {
 
 float bar_width(double share, float scale) {
   return static_cast<float>(std::max(0.001, share)) * scale;
+}
+
+// One white image for every bar: its GPU copy is made once.
+const std::shared_ptr<engine::Texture>& bar_texture() {
+  static const std::shared_ptr<engine::Texture> t = [] {
+    auto tex = engine::Texture::from_image(
+        engine::Image(enemy_vitals::BAR_PIXEL_WIDTH, enemy_vitals::BAR_PIXEL_HEIGHT, engine::Color(1, 1, 1, 1)));
+    tex->mipmaps = false;
+    tex->repeat = false;
+    return tex;
+  }();
+  return t;
+}
+
+void set_bar(engine::Sprite3D& bar, float y, float width) {
+  if (!bar.texture) bar.texture = bar_texture();
+  bar.billboard = true;
+  const engine::Vec3 p = bar.position();
+  if (p != engine::Vec3(0.0f, y, 0.0f)) bar.set_position({0.0f, y, 0.0f});
+  const engine::Vec3 s = bar.scale();
+  if (s.x != width) bar.set_scale({width, s.y, s.z});
 }
 
 }  // namespace
@@ -193,24 +208,25 @@ void display(engine::Node3D* body, const EnemyState& state, std::string_view /*t
   scale_colliders(*body, scale);
 
   auto& vitals = child_named<engine::Node3D>(*body, VITALS_NAME);
-  auto& title = child_named<VitalsTitle>(vitals, "Title");
-  auto& health = child_named<VitalsBar>(vitals, "Health");
-  auto& stamina = child_named<VitalsBar>(vitals, "Stamina");
+  auto& title = child_named<engine::Label3D>(vitals, "Title");
+  auto& health = child_named<engine::Sprite3D>(vitals, "Health");
+  auto& stamina = child_named<engine::Sprite3D>(vitals, "Stamina");
 
   const float height = static_cast<float>(meta_real(*body, VITALS_HEIGHT_META, DEFAULT_VITALS_HEIGHT));
   vitals.set_position({0.0f, height * scale, 0.0f});
   vitals.set_visible(state.hp > 0.0);
 
   if (title.position().y != TITLE_OFFSET) title.set_position({0.0f, TITLE_OFFSET, 0.0f});
+  title.billboard = true;
+  title.fixed_size = true;
+  title.vertical_alignment = engine::Label3D::VAlign::Bottom;
+  title.visibility_range_end = TITLE_RANGE;
   std::string text = "Lv. " + std::to_string(state.level);
   if (title.text != text) title.text = std::move(text);
 
-  if (health.position().y != 0.0f) health.set_position({0.0f, 0.0f, 0.0f});
-  health.set_width(bar_width(health_share(state), scale));
-
-  if (stamina.position().y != -STAMINA_BAR_OFFSET) stamina.set_position({0.0f, -STAMINA_BAR_OFFSET, 0.0f});
+  set_bar(health, 0.0f, bar_width(health_share(state), scale));
   const double st = std::isnan(state.stamina) ? 0.0 : std::clamp(state.stamina / MAX_STAMINA, 0.0, 1.0);
-  stamina.set_width(bar_width(st, scale));
+  set_bar(stamina, -STAMINA_BAR_OFFSET, bar_width(st, scale));
   stamina.set_visible(false);
 }
 

@@ -7,38 +7,11 @@
 
 #include "core/enemy_state.h"
 #include "engine/io/json.h"
+#include "engine/render/label3d.h"
+#include "engine/render/sprite3d.h"
 #include "engine/scene/node3d.h"
 
 namespace game {
-
-// The overhead text above a creature. Kept as plain data until billboard text lands.
-class VitalsTitle : public engine::Node3D {
-  VM_NODE_CLASS(VitalsTitle)
-public:
-  explicit VitalsTitle(std::string name = "Title") : engine::Node3D(std::move(name)) {}
-
-  std::string text;
-  bool billboard = true;
-  bool fixed_size = true;     // same size on screen at any distance
-  bool anchor_bottom = true;  // grows upward from its position
-  float visibility_range = 60.0f;  // metres from the camera
-};
-
-// One overhead bar: a plain white image, sized horizontally by its `width` factor
-// (also applied as the node's x scale).
-class VitalsBar : public engine::Node3D {
-  VM_NODE_CLASS(VitalsBar)
-public:
-  explicit VitalsBar(std::string name = "Bar") : engine::Node3D(std::move(name)) {}
-
-  int pixel_width = 100;
-  int pixel_height = 7;
-  engine::Vec4 color{1.0f};
-  bool billboard = true;
-  float width = 1.0f;
-
-  void set_width(float w);
-};
 
 // The saved subset of a record. A value absent (or unreadable) in the saved form
 // stays empty, and restore applies its own fallback for it.
@@ -77,6 +50,9 @@ inline constexpr double MAX_DISPLAY_SCALE = 2.2;
 inline constexpr double DEFAULT_VITALS_HEIGHT = 2.1;
 inline constexpr float STAMINA_BAR_OFFSET = 0.12f;  // below the health bar
 inline constexpr float TITLE_OFFSET = 0.16f;        // above the health bar
+inline constexpr float TITLE_RANGE = 60.0f;         // metres from the camera
+inline constexpr int BAR_PIXEL_WIDTH = 100;
+inline constexpr int BAR_PIXEL_HEIGHT = 7;
 // Nodes and metadata the display relies on.
 inline constexpr const char* MODEL_NAME = "FantasyEnemyModel";
 inline constexpr const char* VITALS_NAME = "EnemyVitals";
@@ -99,7 +75,11 @@ double level_scaled_damage(const EnemyState& state, double damage, int attacker_
 // One step of the vitals' timers. `distance` is accepted for the callers' sake and unused.
 void update(EnemyState& state, double delta, double distance);
 // Scales the model and colliders by the record's size and refreshes the overhead
-// vitals. `title` is accepted and not shown. A null body is ignored.
+// vitals: a child "EnemyVitals" holding the billboard text "Title" (a Label3D
+// reading "Lv. %d", constant screen size, grown upward from its position, drawn
+// within 60 m) and the billboard bars "Health" and "Stamina" (Sprite3Ds of a white
+// 100 x 7 image whose x scale is the share times the size). `title` is accepted
+// and not shown. A null body is ignored.
 void display(engine::Node3D* body, const EnemyState& state, std::string_view title);
 
 // hp / max_hp clamped to 0..1 (0 without a usable max_hp).

@@ -23,6 +23,7 @@
 #include "engine/render/gl/gl_context.h"
 #include "engine/render/gl/gl_resources.h"
 #include "engine/render/gl/gl_texture.h"
+#include "engine/render/label3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/multimesh.h"
@@ -42,6 +43,8 @@ RenderStats& RenderStats::operator+=(const RenderStats& o) {
   culled += o.culled;
   shadow_draw_calls += o.shadow_draw_calls;
   views += o.views;
+  labels += o.labels;
+  label_layouts += o.label_layouts;
   return *this;
 }
 
@@ -169,13 +172,17 @@ struct Renderer::Impl {
     std::vector<MultiMeshInstance3D*> multimeshes;
     std::vector<CPUParticles3D*> particles;
     std::vector<Sprite3D*> sprites;
+    std::vector<Label3D*> labels;
     std::vector<OmniLight3D*> omnis;
     std::vector<DirectionalLight3D*> directionals;
     std::vector<SubViewport*> viewports;
   };
 
+  // The context this renderer's own objects live in.
+  const std::uint64_t context = current_context();
+
   ~Impl() {
-    if (epoxy_gl_version() <= 0) return;
+    if (context != current_context() || epoxy_gl_version() <= 0) return;
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &frame_ubo);
     glDeleteBuffers(1, &shadow_ubo);
@@ -313,6 +320,8 @@ struct Renderer::Impl {
             sc.particles.push_back(pp);
           } else if (auto* sp = dynamic_cast<Sprite3D*>(vi)) {
             if (sp->texture) sc.sprites.push_back(sp);
+          } else if (auto* lb = dynamic_cast<Label3D*>(vi)) {
+            if (!lb->text.empty()) sc.labels.push_back(lb);
           } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
             sc.omnis.push_back(om);
           } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
@@ -731,6 +740,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     return box_in_frustum(frustum, box);
   };
+  // A constant-size billboard grows with its distance (1 m seen from 1 m away), so
+  // its bounds do too; the visibility range still holds for it.
+  auto billboard_visibility = [&](VisualInstance3D& vi, AABB local, bool fixed, float& fade) {
+    const Transform3D& t = vi.global_transform();
+    if (fixed) {
+      const float d = std::max(1.0f, glm::distance(cam_pos, t.origin));
+      local.position *= d;
+      local.size *= d;
+    }
+    return visibility(vi, local.transformed(t), fade);
+  };
   auto add_caster = [&](Item base, const AABB& box) {
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
     Material* m = base.material;
@@ -806,6 +826,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (!seen && !cast) continue;
     // The instance buffer lives with the multimesh and is refilled when it changes.
     auto* buf = static_cast<GpuBuffer*>(multi.gpu_data.get());
+    if (buf && buf->context != current_context()) {
+      multi.gpu_data.reset();
+      buf = nullptr;
+    }
     if (!buf || multi.gpu_version != multi.version()) {
       if (!buf) {
         auto b = std::make_shared<GpuBuffer>();
@@ -890,23 +914,40 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
   }
 
-  for (auto* sp : sc.sprites) {
-    auto mesh = sp->draw_mesh();
-    auto mat = sp->draw_material();
-    const AABB box = sp->aabb().transformed(sp->global_transform());
+  // A quad mesh drawn with the node's transform (sprites, labels); false when culled.
+  auto add_flat = [&](VisualInstance3D& vi, const Mesh& mesh, Material* material, const AABB& local, bool fixed) {
     float fade = 1.0f;
-    if (!visibility(*sp, box, fade) && !sp->fixed_size) {
+    if (!billboard_visibility(vi, local, fixed, fade)) {
+      ++st.culled;
+      return false;
+    }
+    GpuMesh* gm = gpu_mesh(mesh);
+    Item base;
+    base.gs = &gm->surfaces[0];
+    base.material = material;
+    base.instance = vi.global_transform().to_mat4();
+    base.own_instance = true;
+    base.fade = fade;
+    add_colour(base, local.transformed(vi.global_transform()), true);
+    return true;
+  };
+  for (auto* sp : sc.sprites)
+    add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
+
+  // Labels: one quad each showing its laid-out text, drawn with the transparent
+  // items (alpha blended, back to front).
+  for (auto* lb : sc.labels) {
+    // The range check first: a far label is not laid out at all.
+    if (lb->visibility_range_end > 0.0f &&
+        glm::distance(cam_pos, lb->global_position()) > lb->visibility_range_end) {
       ++st.culled;
       continue;
     }
-    GpuMesh* gm = gpu_mesh(*mesh);
-    Item base;
-    base.gs = &gm->surfaces[0];
-    base.material = mat.get();
-    base.instance = sp->global_transform().to_mat4();
-    base.own_instance = true;
-    base.fade = fade;
-    add_colour(base, box, true);
+    const std::uint64_t layouts = lb->layouts();
+    auto mesh = lb->draw_mesh();
+    st.label_layouts += static_cast<int>(lb->layouts() - layouts);
+    if (mesh->surfaces.empty()) continue;
+    if (add_flat(*lb, *mesh, lb->draw_material().get(), lb->aabb(), lb->fixed_size && lb->billboard)) ++st.labels;
   }
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
@@ -1127,7 +1168,7 @@ void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& 
   collect(&vp, inner);
   for (auto* v : inner.viewports) render_viewport(*v, time, total);
   auto* target = static_cast<ViewportTarget*>(vp.gpu_target.get());
-  if (!target) {
+  if (!target || target->context != current_context()) {
     auto t = std::make_shared<ViewportTarget>();
     vp.gpu_target = t;
     target = t.get();
@@ -1220,7 +1261,7 @@ Image Renderer::read_framebuffer(int width, int height) {
 // Lives here because it needs GL; headless it has nothing to read.
 Image SubViewport::read_back() const {
   auto* target = static_cast<ViewportTarget*>(gpu_target.get());
-  if (!target || !target->t.fbo || epoxy_gl_version() <= 0) return {};
+  if (!target || !target->t.fbo || target->context != gl::current_context() || epoxy_gl_version() <= 0) return {};
   GLint prev = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target->t.fbo);

@@ -30,6 +30,8 @@ struct RenderStats {
   int culled = 0;             // objects skipped by the frustum or visibility range
   int shadow_draw_calls = 0;
   int views = 0;              // views rendered (main plus offscreen viewports)
+  int labels = 0;             // 3D text labels drawn
+  int label_layouts = 0;      // labels whose text was laid out again (changed text or look)
 
   RenderStats& operator+=(const RenderStats& o);
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Base of render resources (textures, meshes, materials): CPU data that the renderer
 // uploads lazily. `version` changes with the data so the renderer knows to re-upload;
-// `gpu_data` is the renderer's own cache (its deleter frees the GPU objects).
+// `gpu_data` is the renderer's own cache (its deleter frees the GPU objects); it
+// remembers the GL context it was made in and is uploaded again in another one.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -8,9 +8,7 @@
 #include "engine/physics/collision_shape_3d.h"
 
 using game::EnemyState;
-using game::VitalsBar;
 using game::VitalsSnapshot;
-using game::VitalsTitle;
 namespace el = game::enemy_levels;
 namespace ev = game::enemy_vitals;
 
@@ -189,20 +187,24 @@ TEST(EnemyVitals, DisplayBuildsTheOverheadVitalsOnce) {
 
   engine::Node3D* vitals = vitals_of(b.root);
   ASSERT_NE(vitals, nullptr);
-  auto* title = vitals->find_child_of<VitalsTitle>("Title", false);
-  auto* health = vitals->find_child_of<VitalsBar>("Health", false);
-  auto* stamina = vitals->find_child_of<VitalsBar>("Stamina", false);
+  auto* title = vitals->find_child_of<engine::Label3D>("Title", false);
+  auto* health = vitals->find_child_of<engine::Sprite3D>("Health", false);
+  auto* stamina = vitals->find_child_of<engine::Sprite3D>("Stamina", false);
   ASSERT_TRUE(title && health && stamina);
   EXPECT_EQ(title->text, "Lv. 12");  // the title argument is not shown
   EXPECT_TRUE(title->fixed_size);
-  EXPECT_EQ(title->visibility_range, 60.0f);
+  EXPECT_TRUE(title->billboard);
+  EXPECT_EQ(title->vertical_alignment, engine::Label3D::VAlign::Bottom);
+  EXPECT_EQ(title->visibility_range_end, 60.0f);
   EXPECT_TRUE(vitals->visible());
   EXPECT_NEAR(vitals->position().y, 2.1 * 1.495, 1e-5);
-  EXPECT_NEAR(health->width, 0.5 * 1.495, 1e-5);
   EXPECT_NEAR(health->scale().x, 0.5 * 1.495, 1e-5);
-  EXPECT_EQ(health->pixel_width, 100);
-  EXPECT_EQ(health->pixel_height, 7);
-  EXPECT_NEAR(stamina->width, 0.4 * 1.495, 1e-5);
+  EXPECT_TRUE(health->billboard && stamina->billboard);
+  ASSERT_TRUE(health->texture && health->texture->image());
+  EXPECT_EQ(health->texture->width(), 100);
+  EXPECT_EQ(health->texture->height(), 7);
+  EXPECT_EQ(health->texture->image()->get_pixel(50, 3), engine::Color(1, 1, 1, 1));
+  EXPECT_NEAR(stamina->scale().x, 0.4 * 1.495, 1e-5);
   EXPECT_NEAR(stamina->position().y, health->position().y - 0.12f, 1e-6);
   EXPECT_FALSE(stamina->visible());
   EXPECT_EQ(b.model->scale(), engine::Vec3(1.495f));
@@ -230,7 +232,7 @@ TEST(EnemyVitals, KillingBlowHidesTheDisplay) {
   ev::display(&b.root, s, "");
   EXPECT_FALSE(vitals_of(b.root)->visible());
   // The bar keeps a sliver of width rather than collapsing to nothing.
-  EXPECT_NEAR(vitals_of(b.root)->find_child_of<VitalsBar>("Health")->width, 0.001f * 1.64f, 1e-6);
+  EXPECT_NEAR(vitals_of(b.root)->find_child_of<engine::Sprite3D>("Health")->scale().x, 0.001f * 1.64f, 1e-6);
 }
 
 TEST(EnemyVitals, ColliderScaleNeverCompounds) {
@@ -276,7 +278,7 @@ TEST(EnemyVitals, CopiedBodyKeepsItsBaseScale) {
   // The copy reuses its copied overhead display instead of adding a second one.
   EXPECT_EQ(copy->child_count(), b.root.child_count());
   ASSERT_NE(vitals_of(*copy), nullptr);
-  EXPECT_NE(vitals_of(*copy)->find_child_of<VitalsTitle>("Title", false), nullptr);
+  EXPECT_NE(vitals_of(*copy)->find_child_of<engine::Label3D>("Title", false), nullptr);
 }
 
 TEST(EnemyVitals, PackWolfModelUnderAnotherNameKeepsItsSize) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/environment_art.h"
-#include "engine/assets/gltf_loader.h"
 #include "engine/render/camera3d.h"
-#include "engine/render/image_io.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -18,18 +16,12 @@ namespace {
 class IslandView : public RenderFixture {
 protected:
   void SetUp() override {
-    // Cached textures would carry names from an earlier test's GL context.
-    engine::clear_texture_cache();
-    engine::clear_model_cache();
+    // The model and texture caches stay warm across tests: each test's new GL
+    // context uploads their meshes and textures again.
     RenderFixture::SetUp();
     art = tree.root()->add<game::EnvironmentArt>();
     cam = tree.root()->add<engine::Camera3D>("Camera");
     cam->make_current();
-  }
-  void TearDown() override {
-    RenderFixture::TearDown();
-    engine::clear_texture_cache();
-    engine::clear_model_cache();
   }
   engine::Image look(const Vec3& from, const Vec3& at, const char* shot) {
     cam->set_position(from);
@@ -100,4 +92,23 @@ TEST_F(IslandView, WinterSnowCoversOnlyTheHeights) {
   const Color high = at(img, {200, 10, -300}), low = at(img, {200, 1, -294});
   EXPECT_GT(luma(high), luma(low) + 0.15f);
   EXPECT_GT(high.b, high.r - 0.02f);  // the cool white of snow, not soil
+}
+
+TEST_F(IslandView, ExitSignReadsOnTheCaveWall) {
+  // The first "NORTH EXIT: orchard" sign, slice 40, seen from the passage's middle.
+  const double z = -29.0 - 2.0 * 40;
+  const float f = float(game::EnvironmentArt::cave_floor(z)), w = float(game::EnvironmentArt::cave_half_width(z));
+  const Vec3 sign(-w + 0.4f, f + 2.6f, float(z));
+  const engine::Image img = look(sign + Vec3(2.0f, -0.2f, 0.5f), sign, "island_cave_exit_sign");
+  EXPECT_GE(renderer->stats().labels, 1);
+  // White letters in a dark outline around the sign's centre, over the grey wall.
+  int white = 0, dark = 0;
+  for (int y = H / 2 - 15; y < H / 2 + 15; ++y)
+    for (int x = W / 2 - 100; x < W / 2 + 100; ++x) {
+      const Color c = img.get_pixel(x, y);
+      if (luma(c) > 0.85f) ++white;
+      if (luma(c) < 0.08f) ++dark;
+    }
+  EXPECT_GT(white, 150);
+  EXPECT_GT(dark, 300);
 }

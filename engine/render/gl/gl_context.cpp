@@ -8,7 +8,10 @@
 namespace engine::gl {
 namespace {
 int g_video_users = 0;
-}
+std::uint64_t g_generation = 1;
+}  // namespace
+
+std::uint64_t context_generation() { return g_generation; }
 
 std::unique_ptr<GlContext> GlContext::create(const Options& o, std::string* error) {
   auto fail = [&](const char* what) -> std::unique_ptr<GlContext> {
@@ -38,6 +41,7 @@ std::unique_ptr<GlContext> GlContext::create(const Options& o, std::string* erro
     return fail("cannot create an OpenGL 3.3 core context");
   }
   SDL_GL_MakeCurrent(w, c);
+  ++g_generation;
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
   auto ctx = std::unique_ptr<GlContext>(new GlContext());
   ctx->window_ = w;
@@ -46,6 +50,8 @@ std::unique_ptr<GlContext> GlContext::create(const Options& o, std::string* erro
 }
 
 GlContext::~GlContext() {
+  // Whatever was made in this context goes with it.
+  ++g_generation;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
   if (--g_video_users == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,6 +2,7 @@
 // An SDL window with an OpenGL 3.3 core context (loaded through libepoxy). Used by
 // the game window and by render tests (with SDL_VIDEODRIVER=offscreen it renders on
 // Mesa without a display).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,12 @@ private:
   void* window_ = nullptr;
   void* context_ = nullptr;
 };
+
+// Changes whenever a GL context is created or destroyed. GPU objects cached on
+// resources carry the value they were made under: under another value they belong
+// to a context that is gone (or not the current one), so they are uploaded again
+// and their old names are never used or deleted in the new context.
+std::uint64_t context_generation();
 
 // Reads the current framebuffer's pixels (RGBA8, rows top to bottom).
 void read_pixels(int x, int y, int width, int height, unsigned char* out_rgba);

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <regex>
 
+#include "engine/render/gl/gl_context.h"
+
 namespace engine::gl {
+
+std::uint64_t current_context() { return context_generation(); }
 
 void log_error(const std::string& msg) { std::fprintf(stderr, "[render] %s\n", msg.c_str()); }
 
@@ -176,7 +180,7 @@ bool has_function(const std::string& src, const char* name) {
 }
 
 GpuMesh::~GpuMesh() {
-  if (epoxy_gl_version() <= 0) return;
+  if (context != current_context() || epoxy_gl_version() <= 0) return;
   for (auto& s : surfaces) {
     glDeleteVertexArrays(1, &s.vao);
     glDeleteBuffers(6, s.vbo);
@@ -185,7 +189,10 @@ GpuMesh::~GpuMesh() {
 }
 
 GpuMesh* gpu_mesh(const Mesh& m) {
-  if (m.gpu_data && m.gpu_version == m.version()) return static_cast<GpuMesh*>(m.gpu_data.get());
+  if (m.gpu_data && m.gpu_version == m.version()) {
+    auto* g = static_cast<GpuMesh*>(m.gpu_data.get());
+    if (g->context == current_context()) return g;
+  }
   auto g = std::make_shared<GpuMesh>();
   for (auto& s : m.surfaces) g->surfaces.push_back(upload_surface(s));
   m.gpu_data = g;

@@ -3,6 +3,7 @@
 // surfaces and render targets. Needs a current GL context; used by the renderer.
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,9 @@
 namespace engine::gl {
 
 void log_error(const std::string& msg);
+// The current context generation (see gl_context.h): GPU objects tagged with
+// another one are stale.
+std::uint64_t current_context();
 // Linear filtering and clamped edges for the bound 2D texture.
 void set_linear_clamp();
 
@@ -69,11 +73,12 @@ inline constexpr const char* kBuiltinNames[kBuiltinCount] = {
 // A linked program with its uniform locations looked up once each.
 struct Program {
   GLuint id = 0;
+  std::uint64_t context = current_context();
   GLint builtin[kBuiltinCount] = {};
   std::unordered_map<std::string, GLint> locs;
   std::unordered_map<std::string, GLenum> types;  // active uniforms
   ~Program() {
-    if (id && epoxy_gl_version() > 0) glDeleteProgram(id);
+    if (id && context == current_context() && epoxy_gl_version() > 0) glDeleteProgram(id);
   }
   GLint loc(const std::string& name) {
     auto it = locs.find(name);
@@ -102,13 +107,15 @@ struct GpuSurface {
 
 struct GpuMesh {
   std::vector<GpuSurface> surfaces;
+  std::uint64_t context = current_context();
   ~GpuMesh();
 };
 
 struct GpuBuffer {
   GLuint id = 0;
+  std::uint64_t context = current_context();
   ~GpuBuffer() {
-    if (id && epoxy_gl_version() > 0) glDeleteBuffers(1, &id);
+    if (id && context == current_context() && epoxy_gl_version() > 0) glDeleteBuffers(1, &id);
   }
 };
 
@@ -126,8 +133,9 @@ struct Target {
 // The GPU side of a SubViewport: an sRGB colour texture the interface can sample.
 struct ViewportTarget {
   Target t;
+  std::uint64_t context = current_context();
   ~ViewportTarget() {
-    if (epoxy_gl_version() > 0) t.release();
+    if (context == current_context() && epoxy_gl_version() > 0) t.release();
   }
 };
 

@@ -4,14 +4,17 @@
 
 #include <memory>
 
+#include "engine/render/gl/gl_context.h"
+
 namespace engine::gl {
 namespace {
 struct GlTex {
   GLuint id = 0;
   bool owned = true;
+  std::uint64_t context = context_generation();
   ~GlTex() {
-    // The context may be gone at exit; deleting then is harmless to skip.
-    if (owned && id && epoxy_gl_version() > 0) glDeleteTextures(1, &id);
+    // A texture of an earlier context went with it: its name may now be another's.
+    if (owned && id && context == context_generation() && epoxy_gl_version() > 0) glDeleteTextures(1, &id);
   }
 };
 }  // namespace
@@ -26,6 +29,10 @@ void bind_external(const Texture& t, unsigned int id) {
 
 unsigned int texture_id(const Texture& t) {
   auto* g = static_cast<GlTex*>(t.gpu_data.get());
+  if (g && g->context != context_generation()) {
+    t.gpu_data.reset();
+    g = nullptr;
+  }
   if (g && (t.gpu_only || t.gpu_version == t.version())) return g->id;
   const auto& img = t.image();
   if (!img || img->empty()) return g ? g->id : 0;
