@@ -47,6 +47,8 @@ TEST_F(MainSceneView, ThirdPersonViewShowsTheCharacterAheadOfTheCamera) {
   std::vector<engine::MeshInstance3D*> parts;
   player->model->find_all(parts);
   ASSERT_FALSE(parts.empty()) << "no character meshes under Model";
+  // Only the figure itself is compared: its shadow on the ground would widen it.
+  for (auto* m : parts) m->cast_shadow = engine::VisualInstance3D::ShadowCasting::Off;
 
   frame();  // uploads
   const engine::Image with = frame();
