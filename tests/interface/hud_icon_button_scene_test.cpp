@@ -225,3 +225,18 @@ TEST_F(Launchers, OnlyTheShopGlowsAndOnlyWhileItsOwnerReportsSomethingAffordable
   EXPECT_FALSE(shop_button->affordable);
   EXPECT_FALSE(glow_drawn());
 }
+
+TEST_F(Launchers, EveryKindDrawsAGlyphOnItsBox) {
+  gui.set_canvas_size(Vec2(1152, 648));
+  auto commands_of = [&](const std::string& kind) {
+    auto* b = make(plain, kind, true);  // no caption, so only the box and the glyph draw
+    tree.step_tick();
+    ui::DrawList list;
+    gui.build(list);
+    b->free_now();
+    return list.commands().size();
+  };
+  const std::size_t box_only = commands_of("unknown");
+  for (const char* kind : {"settings", "view", "shop", "objective", "daily", "minions"})
+    EXPECT_GE(commands_of(kind), box_only + 2) << kind;
+}
