@@ -147,7 +147,7 @@ PanelContainer* FantasyUi::panel(engine::Node* parent, Vec2 at, Vec2 dimensions)
   return make_panel<PanelContainer>(parent, at, dimensions, "Panel");
 }
 
-Label* FantasyUi::label(engine::Node* parent, const std::string& text, int font_size) const {
+Label* FantasyUi::label(engine::Node* parent, const std::string& text, int font_size) {
   auto* l = parent->add<Label>("Label", text);
   l->font_size = font_size;
   l->font_color = IVORY;
@@ -156,7 +156,7 @@ Label* FantasyUi::label(engine::Node* parent, const std::string& text, int font_
   return l;
 }
 
-void FantasyUi::decorate(Button& button) const {
+void FantasyUi::decorate(Button& button) {
   button.font = serif();
   button.font_size = 20;
   button.font_color = IVORY;

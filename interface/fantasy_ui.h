@@ -68,6 +68,7 @@ public:
   void setup(Survival& game);
 
   // The shared look ----------------------------------------------------------------
+  // Static, so that controls made without the controller (the HUD launchers) share it.
   // The HUD font: the first installed of "Segoe UI", "Noto Sans", "Arial", else
   // DejaVu Sans.
   static const std::shared_ptr<engine::text::Font>& serif();
@@ -79,9 +80,9 @@ public:
   // bronze border, added to `parent`.
   engine::ui::PanelContainer* panel(engine::Node* parent, engine::Vec2 at, engine::Vec2 dimensions) const;
   // A label in ivory with a 1 px black shadow, added to `parent`.
-  engine::ui::Label* label(engine::Node* parent, const std::string& text, int font_size) const;
+  static engine::ui::Label* label(engine::Node* parent, const std::string& text, int font_size);
   // The HUD font at 20, ivory text (white on hover) and one style box per state.
-  void decorate(engine::ui::Button& button) const;
+  static void decorate(engine::ui::Button& button);
 
   // Contents -----------------------------------------------------------------------
   // Rebuilds the satchel's entries and every forge text.
