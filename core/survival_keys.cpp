@@ -102,7 +102,9 @@ bool Survival::handle_key(int k) {
     _menu_state();
   };
   switch (k) {
-    case key::G:  // planting pine seeds lands with the seeds
+    case key::G:
+      plant_tree_seed();
+      return true;
     case key::N:  // the minion roster
     case key::NUM_2:  // the weapon picker
     case key::NUM_3:  // the bow
@@ -209,7 +211,8 @@ bool Survival::interact() {
   if (cooldown > 0.0 || (player && player->controls_locked)) return false;
   // Fishing, the sea harvest, the streamed deposits, mining and the pickups come
   // before the forge as their mechanics land.
-  // 7. The workbench.
+  // 7. The workbench: finishing the chapter comes before the forge.
+  if (at_forge() && finish_chapter()) return true;
   if (at_forge() && craft_panel) {
     show_panel(craft_panel);
     _menu_state();

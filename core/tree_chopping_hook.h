@@ -1,6 +1,6 @@
 #pragma once
 // Where tree builders hand each new choppable tree to the tree-chopping record. The
-// record's module installs the function; until it does, a tree simply stays standing.
+// record's module installs the functions; until it does, a tree simply stays standing.
 #include <functional>
 #include <utility>
 
@@ -23,6 +23,21 @@ inline void set_register(RegisterFn fn) { register_fn() = std::move(fn); }
 // Called right after a tree's holder joined "choppable_trees".
 inline void register_tree(engine::Node3D& tree) {
   if (const RegisterFn& fn = register_fn()) fn(tree);
+}
+
+// Writing a tree's hit count straight into the shared record (a pine saved as
+// felled); installed by the same module.
+using RecordFn = std::function<void(engine::Node3D& tree, int hits)>;
+
+inline RecordFn& record_fn() {
+  static RecordFn fn;
+  return fn;
+}
+
+inline void set_record(RecordFn fn) { record_fn() = std::move(fn); }
+
+inline void record_hits(engine::Node3D& tree, int hits) {
+  if (const RecordFn& fn = record_fn()) fn(tree, hits);
 }
 
 }  // namespace game::tree_chopping_hook
