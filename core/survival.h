@@ -35,7 +35,8 @@
 //     in its fixed load order (see SECTION_RESTORE_ORDER).
 //  7. Other questions the controller's own services ask of a module go through a
 //     small interface too (ProgressionSkills for level(), ProgressionBalance for
-//     the points and the owned sword rank).
+//     the points and the owned swords, IslandQueries for the forge, the cover test
+//     and the upgrade effect of survival_forge.cpp and survival_weather.cpp).
 //  8. Input. A module's own key handling (_unhandled_input) runs before the
 //     controller's and marks what it takes as handled: modules are descendants of
 //     the controller, and the tree calls handlers deepest and last-added first

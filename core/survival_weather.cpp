@@ -196,13 +196,15 @@ bool Survival::plant_tree_seed() {
     return false;
   }
   // 5. Any shown tree nearby on the ground plane: wild, valley, streamed or planted.
-  for (engine::Node* n : tree()->get_nodes_in_group("choppable_trees")) {
-    auto* t = dynamic_cast<engine::Node3D*>(n);
-    if (!t || !t->is_visible_in_tree()) continue;
-    const engine::Vec3 p = t->global_position();
-    if (std::hypot(p.x - x, p.z - z) <= kPineRoom) {
-      tell(kNoRoom);
-      return false;
+  if (const engine::SceneTree* scene = tree()) {
+    for (engine::Node* n : scene->get_nodes_in_group("choppable_trees")) {
+      auto* t = dynamic_cast<engine::Node3D*>(n);
+      if (!t || !t->is_visible_in_tree()) continue;
+      const engine::Vec3 p = t->global_position();
+      if (std::hypot(p.x - x, p.z - z) <= kPineRoom) {
+        tell(kNoRoom);
+        return false;
+      }
     }
   }
   // 6.
