@@ -104,14 +104,6 @@ void Survival::build_held_item() {
   item_mesh->hide();
 }
 
-void Survival::build_weather_emitters() {
-  // Particles land with the renderer; the emitters stand as hidden nodes.
-  rain = add<engine::Node3D>("SeasonalRain");
-  rain->hide();
-  snow = add<engine::Node3D>("WinterSnowfall");
-  snow->hide();
-}
-
 // Module wiring ----------------------------------------------------------------------
 
 void Survival::register_contracts(engine::Node* module) {
@@ -119,6 +111,7 @@ void Survival::register_contracts(engine::Node* module) {
   if (auto* s = dynamic_cast<SaveSection*>(module)) sections_[std::string(s->save_key())] = {module->id(), s};
   if (auto* k = dynamic_cast<ProgressionSkills*>(module)) skills_ = {module->id(), k};
   if (auto* b = dynamic_cast<ProgressionBalance*>(module)) balance_ = {module->id(), b};
+  if (auto* i = dynamic_cast<IslandQueries*>(module)) island_ = {module->id(), i};
 }
 
 void Survival::add_menu_panel(MenuPanel* panel, engine::ObjectId owner) {
@@ -206,50 +199,14 @@ void Survival::_burst(const engine::Vec3& position, const engine::Color& colour)
   }, false, id);
 }
 
-bool Survival::at_forge() const {
-  if (!player) return false;
-  // A home campfire counts too once the island's camp exists.
-  return glm::distance(player->position(), camp) <= 3.0f;
-}
-
 double Survival::recovery_factor() const {
   // Scaled by the recommended level once adventure growth exists.
   return 1.0;
 }
 
-std::string Survival::precipitation_kind() const {
-  // Seasons come with the island layer; without it the weather is clear.
-  return "clear";
-}
-
 double Survival::expedition_stamina_bonus() const {
   // The expeditions' stamina_bonus() once that module exists.
   return 0.0;
-}
-
-PlantedPine& Survival::create_planted_pine(double x, double z, double age, double angle) {
-  auto* node = add<engine::Node3D>("PlantedPine");
-  // The ground height and the pine model come with the terrain; the placeholder
-  // "BlenderTree" child takes the growth stage's scale.
-  node->set_position({static_cast<float>(x), 0.0f, static_cast<float>(z)});
-  node->set_meta("planted_pine", true);
-  node->add_to_group("choppable_trees");
-  tree_chopping_hook::register_tree(*node);
-  auto* model = node->add<engine::Node3D>("BlenderTree");
-  model->set_rotation_y(static_cast<float>(angle));
-  planted_trees.push_back({node, x, z, std::max(0.0, age), angle, -1});
-  PlantedPine& pine = planted_trees.back();
-  static constexpr float kScale[4] = {0.16f, 0.34f, 0.68f, 1.12f};
-  pine.stage = pine_stage(pine.age);
-  model->set_scale(engine::Vec3(kScale[pine.stage]));
-  return pine;
-}
-
-int Survival::pine_stage(double age) {
-  if (age < 12.0) return 0;
-  if (age < 35.0) return 1;
-  if (age < 70.0) return 2;
-  return 3;
 }
 
 }  // namespace game

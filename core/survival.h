@@ -35,7 +35,8 @@
 //     in its fixed load order (see SECTION_RESTORE_ORDER).
 //  7. Other questions the controller's own services ask of a module go through a
 //     small interface too (ProgressionSkills for level(), ProgressionBalance for
-//     the points and the owned sword rank).
+//     the points and the owned swords, IslandQueries for the forge, the cover test
+//     and the upgrade effect of survival_forge.cpp and survival_weather.cpp).
 //  8. Input. A module's own key handling (_unhandled_input) runs before the
 //     controller's and marks what it takes as handled: modules are descendants of
 //     the controller, and the tree calls handlers deepest and last-added first
@@ -71,6 +72,7 @@ class OmniLight3D;
 
 namespace game {
 
+class EnvironmentArt;
 class Player;
 class Survival;
 
@@ -104,6 +106,24 @@ public:
   virtual ~ProgressionBalance() = default;
   virtual int points() const = 0;
   virtual int rank(std::string_view kind) const = 0;
+  // A sword tier forged at the workbench joins the owned swords (ascending, once).
+  virtual void add_owned_sword(int tier) = 0;
+};
+
+// What the controller's forge, cover test and upgrade celebration ask of the island
+// layer. Without it there is no home campfire, no built roof and no world effect,
+// and the weather stays clear.
+class IslandQueries {
+public:
+  virtual ~IslandQueries() = default;
+  virtual int camp_level() const = 0;
+  virtual bool home_visited() const = 0;
+  // A roof piece above the point: less than 2 m away across, less than 3 m in height.
+  virtual bool has_roof(const engine::Vec3& point) const = 0;
+  // A built piece of the kind closer than `distance` (3D).
+  virtual bool near_building(std::string_view kind, const engine::Vec3& point, double distance) const = 0;
+  // A world effect with its text; kind "hit", "mine", "gather" or "build".
+  virtual void effect(const engine::Vec3& point, const std::string& text, std::string_view kind) = 0;
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.
@@ -338,8 +358,8 @@ public:
   bool craft(const std::string& recipe);
   void show_upgrade(const std::string& recipe);
   double recovery_factor() const;
-  // The season's precipitation: "rain", "snow" or "clear".
-  std::string precipitation_kind() const;
+  // Completes the starter chapter at the camp workbench once every goal is met.
+  bool finish_chapter();
 
   // Save document, quit and restart ---------------------------------------------------
   // Modules call save_game(false): that marks the document dirty and it is written
@@ -377,9 +397,27 @@ public:
   bool mining_threat_nearby() const;
   engine::OmniLight3D* cave_light = nullptr;
 
-  // Pines.
+
+  // Weather, cover and planted pines (survival_weather.cpp) ----------------------------
+  static constexpr double SEASON_SECONDS = 1200.0;
+  // 0 spring, 1 summer, 2 autumn, 3 winter.
+  static int season_index(double play_clock);
+  // "rain", "snow" or "clear"; clear without the island layer.
+  std::string precipitation_kind() const;
+  // The island has no storms.
+  bool storm_active() const { return false; }
+  // The player stands under cover: the cave, a roof, a campfire, the starter shelter.
+  bool sheltered() const;
+  bool position_is_inside_cave(const engine::Vec3& point) const;
+  // The G key: a pine seed 3.5 m ahead of the player; false when refused.
+  bool plant_tree_seed();
   PlantedPine& create_planted_pine(double x, double z, double age, double angle);
   static int pine_stage(double age);
+  static constexpr std::array<float, 4> PINE_STAGE_SCALE = {0.16f, 0.34f, 0.68f, 1.12f};
+  // The island layer's answers, or null while it does not exist.
+  IslandQueries* island_layer() const { return island_.get(); }
+  // The terrain: the main scene root's first child, or null.
+  EnvironmentArt* terrain() const;
 
 protected:
   void _enter_tree() override;
@@ -433,6 +471,7 @@ private:
   std::map<std::string, Contract<SaveSection>, std::less<>> sections_;
   Contract<ProgressionSkills> skills_;
   Contract<ProgressionBalance> balance_;
+  Contract<IslandQueries> island_;
   bool handle_key(int physical_key);
   void handle_click(const engine::InputEvent& event);
   bool startup_loaded_ = false;  // start-up step 9 has happened

@@ -101,7 +101,9 @@ bool Survival::handle_key(int k) {
     _menu_state();
   };
   switch (k) {
-    case key::G:  // planting pine seeds lands with the seeds
+    case key::G:
+      plant_tree_seed();
+      return true;
     case key::N:  // the minion roster
     case key::NUM_2:  // the weapon picker
     case key::NUM_3:  // the bow

@@ -119,8 +119,8 @@ bool Survival::interact() {
       return true;
     }
   }
-  // 7. The workbench opens the forge panel (finishing the chapter comes first once
-  // the chapter card exists).
+  // 7. The workbench: finishing the chapter comes before the forge.
+  if (at_forge() && finish_chapter()) return true;
   if (at_forge() && craft_panel) {
     if (auto* panel = dynamic_cast<engine::ui::Control*>(craft_panel)) panel->show();
     _menu_state();

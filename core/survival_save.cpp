@@ -319,25 +319,6 @@ void Survival::apply_raptor(const sd::ControllerKeys& k) {
   if (animal) animal->set_visible(animal_health > 0.0);
 }
 
-void Survival::restore_planted_trees(const std::vector<sd::PineSave>& pines) {
-  for (PlantedPine& p : planted_trees)
-    if (p.node) p.node->free_now();
-  planted_trees.clear();
-  if (tree()) {
-    std::vector<engine::Node*> stray;
-    for (engine::Node* n : tree()->get_nodes_in_group("choppable_trees"))
-      if (n->get_meta<bool>("planted_pine", false)) stray.push_back(n);
-    for (engine::Node* n : stray) n->free_now();
-  }
-  for (const sd::PineSave& s : pines) {
-    PlantedPine& pine = create_planted_pine(s.x, s.z, s.age, s.angle);
-    if (s.felled) {
-      tree_chopping::saved_hits()[tree_chopping::key(*pine.node)] = tree_chopping::FELL_HITS;
-      tree_chopping::register_tree(*pine.node);
-    }
-  }
-}
-
 // Operating-system notifications -----------------------------------------------------
 
 void Survival::on_app_paused() {

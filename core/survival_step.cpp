@@ -70,19 +70,6 @@ void Survival::_physics_process(double delta) {
   }
 }
 
-void Survival::step_planted_pines(double delta) {
-  static constexpr float kScale[4] = {0.16f, 0.34f, 0.68f, 1.12f};
-  for (PlantedPine& pine : planted_trees) {
-    if (!pine.node || pine.node->get_meta<bool>("felled", false)) continue;
-    pine.age = std::min(pine.age + delta, save_document::MAX_PINE_AGE);
-    const int stage = pine_stage(pine.age);
-    if (stage == pine.stage) continue;
-    pine.stage = stage;
-    if (auto* model = pine.node->find_child_of<engine::Node3D>("BlenderTree", false))
-      model->set_scale(engine::Vec3(kScale[stage]));
-  }
-}
-
 // The parts below belong to the mechanics of gathering and mining, combat, the
 // weather and the HUD prompts; they run here in the step's order and are filled
 // as those mechanics land.
@@ -91,12 +78,6 @@ void Survival::step_raptor(double /*delta*/) {}
 
 void Survival::step_health_recovery(double /*delta*/) {
   health_recovery.previous = health;
-}
-
-void Survival::update_weather() {
-  const std::string kind = precipitation_kind();
-  if (rain) rain->set_visible(kind == "rain");
-  if (snow) snow->set_visible(kind == "snow");
 }
 
 void Survival::sync_held_tool() {

@@ -104,8 +104,9 @@ TEST_F(Keys, EachKeyDoesItsActionAndNothingElse) {
       {"F9 without a save", key::F9, false,
        with([](Observed& o) { o.message = "New adventure. Gather precious gems in the cave and return to camp."; })},
       {"Escape", key::ESCAPE, false, base},
+      {"G without seeds", key::G, false,
+       with([](Observed& o) { o.message = "Buy pine seeds from the Shop first. Plant with G on clear ground."; })},
       // Their actions live in modules this build does not hold.
-      {"G", key::G, false, base},
       {"N", key::N, false, base},
       {"2", key::NUM_2, false, base},
       {"3", key::NUM_3, false, base},
