@@ -7,7 +7,9 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <type_traits>
 
+#include "core/sword_design.h"
 #include "engine/render/image_io.h"
 #include "engine/render/svg.h"
 
@@ -15,19 +17,20 @@ namespace game::item_icons {
 
 namespace {
 
-// The sword tiers' blade colours and the shape numbers the icon shares with the
-// held sword (64 x 64 grid, y down, the hilt's lower end at (32, 52)).
-constexpr std::array<std::string_view, 5> kTierColors = {"#aebdc8", "#bd7546", "#7285a5", "#29cce3", "#b378e4"};
-constexpr std::array<double, 5> kSizeScale = {1.0, 1.15, 1.3, 1.5, 2.0};
-constexpr const char* kGold = "#e9ca80";
-constexpr const char* kHighlight = "#e9ffff";
+// The sword tiers' colours and shape numbers come from the held sword's design
+// (64 x 64 grid, y down, the hilt's lower end at (32, 52)).
+const std::string kGold(sword_design::GOLD);
+const std::string kHighlight(sword_design::HIGHLIGHT);
 constexpr const char* kPale = "#efe9dc";
 constexpr const char* kCyan = "#3fd7e8";
 constexpr const char* kInk = "#2b2f36";
 
-int clamp_tier(int tier) { return std::clamp(tier, 1, 5); }
+using sword_design::clamp_tier;
+std::string tier_hex(int tier) { return std::string(sword_design::profile(tier).color); }
 
 std::string format(const char* fmt, auto... args) {
+  static_assert(((std::is_arithmetic_v<decltype(args)> || std::is_pointer_v<decltype(args)>) && ...),
+                "printf arguments must be numbers or C strings");
   const int n = std::snprintf(nullptr, 0, fmt, args...);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
@@ -47,22 +50,22 @@ Pt on_circle(double cx, double cy, double r, double degrees) {
 // The sword family: blade, cross-guard, grip and highlight from the tier's
 // profile, scaled about the grip's end (32, 60).
 std::string sword(int tier, bool control) {
-  const int t = clamp_tier(tier);
-  const double hw = 2 + t, tip = 25 - 4 * t, gl = 25 - t, gr = 39 + t;
+  const sword_design::Profile& p = sword_design::profile(tier);
+  const double hw = p.half_width, tip = p.tip, gl = p.guard_left, gr = p.guard_right;
   double sx, sy;
   if (control) {
     sx = sy = 52.0 / (62.0 - tip);
   } else {
-    sx = sy = kSizeScale[t - 1] / 2.7;
-    if (t == 5) sy *= 1.35;
+    sx = sy = p.size_scale / 2.7;
+    if (p.tier == sword_design::MAX_TIER) sy *= sword_design::TOP_TIER_HEIGHT_STRETCH;
   }
   std::string s = format("<g transform=\"translate(32 60) scale(%.4f %.4f) translate(-32 -60)\">", sx, sy);
   s += format(
       "<path d=\"M%g 45 L%g %g L32 %g L%g %g L%g 45 Z\" fill=\"%s\" stroke=\"%s\" stroke-width=\"1\" "
       "stroke-linejoin=\"round\"/>",
-      32 - hw, 32 - hw, tip + 10, tip, 32 + hw, tip + 10, 32 + hw, std::string(kTierColors[t - 1]).c_str(), kInk);
-  s += format("<path d=\"M32 %g V39\" stroke=\"%s\" stroke-width=\"2\"/>", tip + 5, kHighlight);
-  s += format("<path d=\"M%g 44 H%g M32 47 V58\" stroke=\"%s\" stroke-width=\"5\"/>", gl, gr, kGold);
+      32 - hw, 32 - hw, tip + 10, tip, 32 + hw, tip + 10, 32 + hw, tier_hex(tier).c_str(), kInk);
+  s += format("<path d=\"M32 %g V39\" stroke=\"%s\" stroke-width=\"2\"/>", tip + 5, kHighlight.c_str());
+  s += format("<path d=\"M%g 44 H%g M32 47 V58\" stroke=\"%s\" stroke-width=\"5\"/>", gl, gr, kGold.c_str());
   s += "</g>";
   return s;
 }
@@ -170,7 +173,7 @@ std::string locked(int, bool) { return padlock(false); }
 std::string unlocked(int, bool) { return padlock(true); }
 
 std::string armor(int tier, bool) {
-  const std::string c(kTierColors[clamp_tier(tier) - 1]);
+  const std::string c = tier_hex(tier);
   return format(
       "<path d=\"M22 9 L32 13 L42 9 L54 16 L59 33 L50 35 L48 27 V54 Q32 59 16 54 V27 L14 35 L5 33 L10 16 Z\" "
       "fill=\"%s\" stroke=\"%s\" stroke-width=\"1.6\" stroke-linejoin=\"round\"/>"
@@ -178,11 +181,11 @@ std::string armor(int tier, bool) {
       "<path d=\"M23 10.5 L32 25 L41 10.5\" fill=\"none\" stroke=\"%s\" stroke-width=\"2.8\" "
       "stroke-linejoin=\"round\"/>"
       "<path d=\"M32 25 V56\" stroke=\"%s\" stroke-width=\"1.8\"/>",
-      c.c_str(), kInk, kInk, kHighlight, kHighlight);
+      c.c_str(), kInk, kInk, kHighlight.c_str(), kHighlight.c_str());
 }
 
 std::string suit(int tier, bool) {
-  const std::string c(kTierColors[clamp_tier(tier) - 1]);
+  const std::string c = tier_hex(tier);
   return format(
       "<path d=\"M23 21 L11 45 L17 47 L25 33 Z M41 21 L53 45 L47 47 L39 33 Z\" fill=\"%s\" stroke=\"%s\" "
       "stroke-width=\"1.5\" stroke-linejoin=\"round\"/>"
@@ -192,7 +195,7 @@ std::string suit(int tier, bool) {
       "stroke-width=\"1.6\" stroke-linejoin=\"round\"/>"
       "<ellipse cx=\"32\" cy=\"15\" rx=\"6.5\" ry=\"7.5\" fill=\"%s\" fill-opacity=\"0.7\"/>"
       "<path d=\"M32 23 V60\" stroke=\"%s\" stroke-width=\"1.8\"/>",
-      c.c_str(), kInk, c.c_str(), kInk, c.c_str(), kInk, kInk, kHighlight);
+      c.c_str(), kInk, c.c_str(), kInk, c.c_str(), kInk, kInk, kHighlight.c_str());
 }
 
 std::string mining(int, bool) {
@@ -420,7 +423,7 @@ std::shared_ptr<engine::Texture> remember(KeyView key, std::shared_ptr<engine::T
 
 }  // namespace
 
-std::string_view tier_color(int tier) { return kTierColors[clamp_tier(tier) - 1]; }
+std::string_view tier_color(int tier) { return sword_design::profile(tier).color; }
 
 const std::vector<std::string_view>& kinds() {
   static const std::vector<std::string_view> all = [] {
