@@ -77,6 +77,11 @@ void TouchScroll::_input(InputEvent& event) {
   }
   if (event.type == InputEvent::Type::Touch && event.pressed) {
     if (finger != -1 || !sc->global_rect().has_point(event.position) || on_own_control(event.position)) return;
+    // A control drawn over the list (a dialog, another layer) keeps its touches.
+    if (tree()) {
+      ui::Control* top = ui::Gui::of(*tree()).control_at(event.position);
+      if (top && top != sc && !sc->is_ancestor_of(top)) return;
+    }
     finger = event.finger;
     origin = event.position;
     start_scroll = sc->scroll_vertical();

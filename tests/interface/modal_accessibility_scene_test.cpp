@@ -261,4 +261,12 @@ TEST_F(Modal, TouchesOnTheBarAndOnSlidersAreLeftToThem) {
   tree_->push_input(InputEvent::touch(0, true, bar.position + Vec2(bar.size.x / 2, 5)));
   EXPECT_EQ(ts->finger, -1);
   tree_->push_input(InputEvent::touch(0, false, bar.position + Vec2(bar.size.x / 2, 5)));
+
+  // A control drawn over the list on a higher layer keeps its touches.
+  auto* above = game()->add<ui::CanvasLayer>("Above", 200)->add<ui::ColorRect>("Cover");
+  above->set_rect(scroll->global_rect());
+  frame();
+  swipe(centre(*rows[1]), -80);
+  EXPECT_EQ(ts->finger, -1);
+  EXPECT_EQ(scroll->scroll_vertical(), 0);
 }
