@@ -10,6 +10,7 @@
 #include "core/encounter_pacing.h"
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
+#include "interface/modal_accessibility.h"
 
 namespace game {
 
@@ -40,7 +41,7 @@ void Survival::create_restored_modules() {
 }
 
 void Survival::create_reader_modules() {
-  // 21 (local)           modal_accessibility   plain node
+  attach(std::make_unique<ModalAccessibility>());  // 21 (local)  modal_accessibility  plain node
   // 22 world_interaction world_interaction     overlay 145
   // 23 camp_editor       camp_customization    overlay 146
   // 24 rewards_hub       rewards_hub           overlay 148

@@ -9,6 +9,7 @@
 #include "core/world.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
+#include "interface/touch_scroll.h"
 
 namespace game {
 
@@ -129,13 +130,15 @@ P* make_panel(engine::Node* parent, Vec2 at, Vec2 dimensions, std::string name) 
 }  // namespace
 
 namespace {
-// A forge column: a vertical scroll area (no sideways scrolling) in a panel with
-// narrower side margins, so both columns fit a 640 px screen.
+// A forge column: a vertical scroll area (no sideways scrolling, touch scrolling)
+// in a panel with narrower side margins, so both columns fit a 640 px screen; the
+// right margin is the smallest because the wide touch scroll bar stands there.
 ui::VBoxContainer* scroll_column(PanelContainer& host, const char* name, float separation) {
   host.style->set_content_margin(ui::SIDE_LEFT, 12);
-  host.style->set_content_margin(ui::SIDE_RIGHT, 12);
+  host.style->set_content_margin(ui::SIDE_RIGHT, 4);
   auto* scroll = host.add<ui::ScrollContainer>(name);
   scroll->horizontal_scroll_mode = ui::ScrollContainer::ScrollMode::Disabled;
+  TouchScroll::attach(*scroll);
   auto* column = scroll->add<ui::VBoxContainer>("Column");
   column->separation = separation;
   column->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
@@ -506,10 +509,12 @@ void FantasyUi::layout_forge() {
   close_button->set_custom_minimum_size(Vec2(48.0f, 48.0f));
   close_button->set_position(Vec2(screen.x - 48.0f - 20.0f, 20.0f));
   // The satchel and the card stand in the middle.
-  const float satchel_w = std::min(820.0f, usable_w);
-  inventory_panel->set_custom_minimum_size(Vec2(satchel_w, 0.0f));
-  inventory_panel->set_position(Vec2(std::round((screen.x - satchel_w) * 0.5f), top));
-  inventory_panel->set_size(Vec2(satchel_w, 0.0f));
+  if (!satchel_fitted) {
+    const float satchel_w = std::min(820.0f, usable_w);
+    inventory_panel->set_custom_minimum_size(Vec2(satchel_w, 0.0f));
+    inventory_panel->set_position(Vec2(std::round((screen.x - satchel_w) * 0.5f), top));
+    inventory_panel->set_size(Vec2(satchel_w, 0.0f));
+  }
   const Vec2 card_min = card->combined_minimum_size();
   card->set_position(glm::round((screen - card_min) * 0.5f));
   card->set_size(card_min);

@@ -121,6 +121,9 @@ public:
   std::string selected = "pickaxe";
   bool finish_shown = false;
   bool was_open = false;
+  // Set once the modal closing fits the satchel to the screen; the layout then
+  // leaves the satchel's size and place to it.
+  bool satchel_fitted = false;
   struct Bars {
     engine::ui::ProgressBar* health = nullptr;
     engine::ui::ProgressBar* stamina = nullptr;
