@@ -440,6 +440,8 @@ void Survival::sync_first_person_tool() {
     dup3->set_scale(Vec3(0.78f));
     dup3->set_position({0.38f, -0.82f, -1.12f});
     dup3->set_rotation(Vec3(0.0f));
+    // The third-person tool in the hand is not part of the arm's copy.
+    while (engine::Node* stale = dup3->find_child(kHandTool, true)) stale->parent()->remove_child(stale);
     hide_meshes(*dup3);
     copy = static_cast<engine::Node3D*>(player->camera->add_child(std::move(dup)));
     fp_copy_ = copy->id();

@@ -3,15 +3,20 @@
 // the raptor's saved state.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "core/enemy_levels.h"
 #include "core/sword_combat.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/camera3d.h"
 #include "engine/render/image_io.h"
+#include "engine/render/label3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
+#include "tests/core/creature_fixture.h"
 #include "tests/core/survival_fixture.h"
 
 namespace {
@@ -299,6 +304,81 @@ TEST_F(Combat, TheRaptorsStateSurvivesSaveAndLoad) {
   EXPECT_FALSE(g->animal->visible());
   EXPECT_FALSE(raptor_solid());
   EXPECT_DOUBLE_EQ(g->animal_health, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+class RaptorScene : public creature_test::CreatureScene {};
+
+TEST_F(RaptorScene, ItsBiteReachesThePlayersDamage) {
+  // Flat dry ground far from the camp; the raptor and the player close together.
+  g->animal->set_global_position(ground(-40, -40));
+  put_player(ground(-40, -38.5));
+  g->tool = "sword";
+  ASSERT_DOUBLE_EQ(g->health, 100.0);
+  ASSERT_FALSE(g->animal_legs.empty());
+  int t = 0;
+  while (g->health >= 100.0 && t < 600) {
+    ticks(1);
+    ++t;
+  }
+  // A level-1 bite is 4; without armour and at player level 1 it lands whole.
+  EXPECT_DOUBLE_EQ(g->health, 96.0);
+  EXPECT_EQ(g->animal_state.target_body, g->player->id());
+  EXPECT_EQ(g->animal->find_child_of<engine::Label3D>("Label", false)->text, "");
+  EXPECT_TRUE(g->animal->find_child("EnemyVitals", false));
+}
+
+TEST_F(RaptorScene, TheHeldToolFollowsTheToolTierAndCamera) {
+  put_player(ground(-40, -40));
+  g->animal->set_global_position(ground(-20, -20));
+  game::Player* p = g->player;
+  auto* character = p->model ? dynamic_cast<engine::Node3D*>(p->model->child(0)) : nullptr;
+  ASSERT_TRUE(character);
+  g->select_tool("pickaxe");
+  ticks(1);
+  engine::Node* hand = character->find_child("EquippedHandTool", true);
+  ASSERT_TRUE(hand);
+  std::string socket = hand->parent()->name();
+  for (char& c : socket) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(socket, "handslot.r");
+  EXPECT_FALSE(hand->find_child("Blade", true));  // the pickaxe model
+
+  g->select_tool("sword");
+  g->equipment["sword"] = 3;
+  ticks(1);
+  hand = character->find_child("EquippedHandTool", true);
+  ASSERT_TRUE(hand);
+  EXPECT_TRUE(hand->find_child("Blade", true));
+  EXPECT_TRUE(static_cast<engine::Node3D*>(hand)->visible());
+
+  // First person: a copy of the character under the camera shows only the tool.
+  p->camera_mode = 0;
+  ticks(1);
+  EXPECT_FALSE(static_cast<engine::Node3D*>(character->find_child("EquippedHandTool", true))->visible());
+  ASSERT_TRUE(p->camera);
+  auto* copy = p->camera->find_child_of<engine::Node3D>("FirstPersonArmAndEquipment", false);
+  ASSERT_TRUE(copy);
+  EXPECT_FLOAT_EQ(copy->scale().x, 0.78f);
+  EXPECT_FALSE(copy->find_child("EquippedHandTool", true));
+  engine::Node* held = copy->find_child("FirstPersonHeldTool", true);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->find_child("Blade", true));
+  int shown_meshes = 0;
+  std::function<void(engine::Node&, bool)> walk = [&](engine::Node& n, bool in_tool) {
+    in_tool = in_tool || &n == held;
+    if (auto* m = dynamic_cast<engine::MeshInstance3D*>(&n); m && m->visible() && !in_tool) ++shown_meshes;
+    for (const auto& c : n.children()) walk(*c, in_tool);
+  };
+  walk(*copy, false);
+  EXPECT_EQ(shown_meshes, 0);
+
+  // Back in third person the copy hides.
+  p->camera_mode = 1;
+  ticks(1);
+  EXPECT_FALSE(copy->visible());
 }
 
 }  // namespace
