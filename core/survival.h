@@ -50,7 +50,8 @@
 // shared services), survival_modules.cpp (the creation table), survival_step.cpp
 // (the fixed step), survival_save.cpp (the save document, quit and restart),
 // survival_mining.cpp (the starter deposits and pickups, interaction, mining and
-// the automatic pickaxe).
+// the automatic pickaxe), survival_combat.cpp (the attack action, damage and
+// recovery, the starter raptor and the tool in the hand).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -367,7 +368,6 @@ public:
   static constexpr double SWORD_STAMINA = 12.0;
   static constexpr std::array<double, 5> SWORD_COOLDOWNS = {0.28, 0.36, 0.45, 0.58, 0.78};
   static constexpr double RESPAWN_PROTECTION = 3.0;
-  static constexpr int RAPTOR_LEVEL_START = 1;
   // The starter raptor's title on its overhead vitals ("Lv. 1").
   std::string animal_title() const;
 
