@@ -78,14 +78,6 @@ void Survival::_exit_tree() {
   if (tree()) tree()->set_auto_accept_quit(true);
 }
 
-void Survival::build_raptor() {
-  animal = add<engine::Node3D>("StarterRaptor");
-  animal->set_position(animal_home);
-  // The level-1 raptor profile; the enemy record module replaces this.
-  animal_state = {{"role", "raptor"}, {"level", 1}, {"hp", 40.0}, {"max_hp", 40.0}};
-  animal_health = 40.0;
-}
-
 void Survival::build_shelter() {
   shelter = add<engine::Node3D>("StarterShelter");
   shelter->set_position({4.0f, 0.0f, 8.0f});
@@ -197,11 +189,6 @@ void Survival::_burst(const engine::Vec3& position, const engine::Color& colour)
   tree()->create_timer(0.8, [id] {
     if (auto* n = engine::object_db::get(id)) n->queue_free();
   }, false, id);
-}
-
-double Survival::recovery_factor() const {
-  // Scaled by the recommended level once adventure growth exists.
-  return 1.0;
 }
 
 double Survival::expedition_stamina_bonus() const {

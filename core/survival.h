@@ -50,7 +50,8 @@
 // shared services), survival_modules.cpp (the creation table), survival_step.cpp
 // (the fixed step), survival_save.cpp (the save document, quit and restart),
 // survival_mining.cpp (the starter deposits and pickups, interaction, mining and
-// the automatic pickaxe).
+// the automatic pickaxe), survival_combat.cpp (the attack action, damage and
+// recovery, the starter raptor and the tool in the hand).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/enemy_state.h"
 #include "core/save_document.h"
 #include "engine/io/json.h"
 #include "engine/render/image.h"
@@ -108,6 +110,8 @@ public:
   virtual int rank(std::string_view kind) const = 0;
   // A sword tier forged at the workbench joins the owned swords (ascending, once).
   virtual void add_owned_sword(int tier) = 0;
+  // Takes points for paid health recovery; false (nothing taken) when short.
+  virtual bool spend_points(int /*amount*/) { return false; }
 };
 
 // What the controller's forge, cover test and upgrade celebration ask of the island
@@ -247,9 +251,11 @@ public:
   std::vector<OreDeposit> deposits;
   std::vector<GatherSpot> gathers;
   std::vector<PlantedPine> planted_trees;
-  // The starter raptor.
+  // The starter raptor: a character body; its health copy is the authority over
+  // the record's and is copied into it before every use.
   engine::Node3D* animal = nullptr;
-  engine::Json animal_state = engine::Json::object();
+  std::vector<engine::Node3D*> animal_legs;
+  EnemyState animal_state;
   double animal_health = 40.0;
   int animal_level = 1;
   double animal_timer = 0.0;
@@ -349,6 +355,22 @@ public:
   bool attack();
   bool heal();
 
+  // Combat (survival_combat.cpp) ---------------------------------------------------------
+  // Damage to the player: creature strikes with armour, a hard landing without.
+  void damage(double amount, bool use_armor = true);
+  // The equipped sword tier's reach (1.0 m to 3.0 m).
+  double sword_reach() const;
+  // Turns the player toward the first live target within reach; true when it turned.
+  bool aim_sword();
+  int recommended_level() const;
+  // The player's level as the adventure module keeps it; 1 without that module.
+  int player_level() const;
+  static constexpr double SWORD_STAMINA = 12.0;
+  static constexpr std::array<double, 5> SWORD_COOLDOWNS = {0.28, 0.36, 0.45, 0.58, 0.78};
+  static constexpr double RESPAWN_PROTECTION = 3.0;
+  // The starter raptor's title on its overhead vitals ("Lv. 1").
+  std::string animal_title() const;
+
   // The forge ------------------------------------------------------------------------
   // The current cost of a recipe, in the recipe's order (empty for an unknown one).
   std::vector<std::pair<std::string, int>> recipe_cost(std::string_view recipe) const;
@@ -439,6 +461,12 @@ private:
   void step_raptor(double delta);
   void step_planted_pines(double delta);
   void step_health_recovery(double delta);
+  bool strike_raptor();
+  // Shows the raptor and makes it solid, or hides it and takes it out of collisions.
+  void show_raptor(bool alive);
+  void prepare_raptor_record();
+  void sync_first_person_tool();
+  void sync_third_person_tool();
   void update_weather();
   void sync_held_tool();
   void write_hud_lines();
@@ -474,6 +502,16 @@ private:
   Contract<IslandQueries> island_;
   bool handle_key(int physical_key);
   void handle_click(const engine::InputEvent& event);
+  // Held-tool visuals: the first-person copy of the character and the hand socket,
+  // each with the character and the tool key it was built for.
+  engine::ObjectId fp_copy_ = engine::kInvalidObjectId;
+  engine::ObjectId fp_tool_ = engine::kInvalidObjectId;
+  engine::ObjectId fp_character_ = engine::kInvalidObjectId;
+  std::string fp_key_;
+  engine::ObjectId hand_socket_ = engine::kInvalidObjectId;
+  engine::ObjectId hand_tool_ = engine::kInvalidObjectId;
+  engine::ObjectId hand_character_ = engine::kInvalidObjectId;
+  std::string hand_key_;
   bool startup_loaded_ = false;  // start-up step 9 has happened
   bool save_dirty_ = false;
   bool flush_queued_ = false;

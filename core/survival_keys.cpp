@@ -188,14 +188,6 @@ void Survival::write_hud_lines() {
 
 // Actions ------------------------------------------------------------------------------------
 
-bool Survival::attack() {
-  update_mining_tool();
-  if (cooldown > 0.0 || (player && player->controls_locked)) return false;
-  // With the pickaxe the attack is the use action; sword strikes land with combat.
-  if (tool == "pickaxe") return interact();
-  return false;
-}
-
 bool Survival::heal() {
   auto it = inventory.find("medicine");
   if (it == inventory.end() || it->second <= 0 || health >= 100.0) {

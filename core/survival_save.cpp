@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/enemy_levels.h"
 #include "core/player.h"
 #include "core/survival.h"
 #include "core/tree_chopping.h"
@@ -33,9 +34,6 @@ std::function<void()> while_alive(const Survival* s, F fn) {
     if (auto* c = dynamic_cast<Survival*>(engine::object_db::get(id))) fn(*c);
   };
 }
-
-// The starter raptor's full health at a level (the base line of the raptor profile).
-double raptor_max_health(int level) { return 40.0 + 32.0 * (std::clamp(level, 1, 50) - 1); }
 
 }  // namespace
 
@@ -69,12 +67,12 @@ sd::ControllerKeys Survival::controller_keys() const {
   // The snapshot of the raptor's record; the controller's health copy is the authority.
   sd::VitalsSave v;
   v.hp = animal_health;
-  v.max_hp = engine::read_real(animal_state, "max_hp", 0.0);
-  v.stamina = engine::read_real(animal_state, "stamina", 0.0);
-  v.retreat = engine::read_bool(animal_state, "retreat", false);
-  v.last_hit = engine::read_real(animal_state, "last_hit", 0.0);
-  v.reward_claimed = engine::read_bool(animal_state, "reward_claimed", false);
-  v.level = engine::read_int(animal_state, "level", 1);
+  v.max_hp = animal_state.max_hp.value_or(0.0);
+  v.stamina = animal_state.stamina;
+  v.retreat = animal_state.retreat;
+  v.last_hit = animal_state.last_hit;
+  v.reward_claimed = animal_state.reward_claimed;
+  v.level = animal_state.level;
   k.animal_vitals = v;
   k.animal_health = animal_health;
   k.weather_time = weather_time;
@@ -304,19 +302,24 @@ void Survival::apply_raptor(const sd::ControllerKeys& k) {
   } else {
     share = std::clamp(k.animal_health / (60.0 + (level - 1) * 15.0), 0.0, 1.0);
   }
-  const double max_hp = raptor_max_health(level);
-  animal_state = Json::object();
-  animal_state["role"] = "raptor";
-  animal_state["level"] = level;
-  animal_state["max_hp"] = max_hp;
-  animal_state["hp"] = share * max_hp;
-  animal_state["stamina"] = v.stamina;
-  animal_state["retreat"] = v.retreat;
-  animal_state["last_hit"] = v.last_hit;
-  animal_state["reward_claimed"] = v.reward_claimed;
-  animal_health = share * max_hp;
+  level = std::clamp(level, enemy_levels::MIN_LEVEL, enemy_levels::MAX_LEVEL);
+  EnemyState record;
+  record.body = animal_state.body;
+  record.label = animal_state.label;
+  record.home = animal_home;
+  record.name = "Ember Raptor";
+  enemy_levels::apply(record, level, "raptor");
+  record.hp = share * record.max_hp.value_or(0.0);
+  if (k.animal_vitals) {
+    record.stamina = std::clamp(v.stamina, 0.0, 100.0);
+    record.retreat = v.retreat;
+    record.last_hit = std::clamp(v.last_hit, 0.0, 3.0);
+    record.reward_claimed = v.reward_claimed;
+  }
+  animal_state = record;
+  animal_health = record.hp;
   animal_level = level;
-  if (animal) animal->set_visible(animal_health > 0.0);
+  show_raptor(animal_health > 0.0);
 }
 
 // Operating-system notifications -----------------------------------------------------

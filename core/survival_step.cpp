@@ -70,19 +70,4 @@ void Survival::_physics_process(double delta) {
   }
 }
 
-// The parts below belong to the mechanics of gathering and mining, combat, the
-// weather and the HUD prompts; they run here in the step's order and are filled
-// as those mechanics land.
-
-void Survival::step_raptor(double /*delta*/) {}
-
-void Survival::step_health_recovery(double /*delta*/) {
-  health_recovery.previous = health;
-}
-
-void Survival::sync_held_tool() {
-  // The held-item node never shows; the first- and third-person tools replace it.
-  if (item_mesh) item_mesh->hide();
-}
-
 }  // namespace game

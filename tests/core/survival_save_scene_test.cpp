@@ -35,8 +35,8 @@ void change_everything(game::Survival& g) {
   g.player->set_position({12.5f, 3.25f, -40.75f});
   g.player->stamina = 42.0f;
   g.animal_level = 3;
-  g.animal_state["level"] = 3;
-  g.animal_state["max_hp"] = 104.0;  // the level-3 raptor
+  g.animal_state.level = 3;
+  g.animal_state.max_hp = 104.0;  // the level-3 raptor
   g.animal_health = 52.0;
   g.deposits[0].remaining = 0;
   g.deposits[0].node->hide();
