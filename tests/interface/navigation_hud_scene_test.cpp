@@ -304,6 +304,15 @@ TEST_F(Nav, HiddenWhileControlsAreLocked) {
   player()->controls_locked = false;
   ticks(1);
   EXPECT_TRUE(n->is_visible());
+  // Opening the satchel hides the whole HUD in the same frame; closing brings it back.
+  press(engine::key::I);
+  ticks(1);
+  ASSERT_TRUE(game()->presentation->inventory_panel->is_visible());
+  EXPECT_FALSE(n->is_visible_in_tree());
+  game()->presentation->close_button->press();
+  ticks(1);
+  ASSERT_FALSE(game()->presentation->inventory_panel->is_visible());
+  EXPECT_TRUE(n->is_visible_in_tree());
 }
 
 TEST_F(Nav, LabelsNearestFirstClearOfEachOtherAndNeverForWoodOrHerbs) {
