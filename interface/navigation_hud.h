@@ -35,7 +35,6 @@ public:
   static constexpr double REFRESH_SECONDS = 0.5;
   static constexpr std::size_t MAX_RESOURCES = 12;
   static constexpr double LABEL_RANGE = 20.0;   // labels, gem pins and enemy pins
-  static constexpr int CHUNK_ORE_UNITS = 12;    // a streamed ore absent from the change table
   static constexpr float NARROW_SCREEN = 1100.0f;
   static engine::Vec2 map_center() { return {MAP_CENTER_X, MAP_CENTER_Y}; }
   // The minimap's frame: the picture and the two lines under it.
@@ -58,14 +57,13 @@ public:
     std::string notice;
     double notice_time = 0.0;
   };
-  // What the last draw put where, for the full map's neighbours and for checks.
+  // What the last frame drew where, so the markers can be checked without a renderer.
   struct Drawn {
     struct Caption {
       std::string text;
       engine::ui::Rect2 box;
     };
     std::vector<engine::Vec2> landmark_pins;
-    std::vector<std::pair<std::string, engine::Vec2>> minions;
     std::vector<engine::Vec2> mine_pins;       // centres, with their radius below
     float mine_pin_radius = 0.0f;
     std::vector<engine::Vec2> enemy_pins;
