@@ -1,4 +1,5 @@
 #include "core/survival.h"
+#include "engine/ui/control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,10 +119,7 @@ void Survival::remove_menu_panel(MenuPanel* panel) {
 }
 
 engine::Node* Survival::make_overlay(int order) {
-  // A plain node until the interface toolkit's layer lands; it carries its order.
-  auto* layer = add<engine::Node>("Overlay" + std::to_string(order));
-  layer->set_meta("layer", order);
-  return layer;
+  return add<engine::ui::CanvasLayer>("Overlay" + std::to_string(order), order);
 }
 
 SaveSection* Survival::section(std::string_view key) const {

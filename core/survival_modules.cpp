@@ -11,6 +11,7 @@
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
 #include "interface/modal_accessibility.h"
+#include "interface/navigation_hud.h"
 
 namespace game {
 
@@ -21,6 +22,8 @@ void Survival::create_restored_modules() {
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
+  if (auto* nav = attach<NavigationHud>(std::make_unique<NavigationHud>(), nullptr, make_overlay(NavigationHud::LAYER)); presentation)
+    presentation->navigation = nav;
   // 5  settings_menu     player_settings       overlay 30
   // 6  music             background_music      overlay 180
   // 7  weapon_selector   mobile_item_selector  overlay 110

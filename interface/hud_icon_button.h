@@ -30,8 +30,9 @@ public:
   // The screen margin of the corner launchers and the left edge of the slot columns.
   static constexpr float MARGIN = 16.0f;
   static constexpr float SLOT_LEFT = 22.0f;
-  // The first slot row starts under the minimap (its frame ends near y 222).
-  static constexpr float SLOT_TOP = 232.0f;
+  // The first slot row starts under the minimap, whose frame with its two lines
+  // of text ends at y 253 (centre y 125, half size 88).
+  static constexpr float SLOT_TOP = 265.0f;
   static constexpr float GAP = 12.0f;
   static constexpr float CAPTION_FONT = 13.0f;
 

@@ -1,76 +1,15 @@
 // The HUD over the island, drawn by the game window's interface pass as the game
 // wires it: the start point, then the forge open at the workbench. The pictures are
 // kept under build/<preset>/render-shots.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-
 #include "core/player.h"
-#include "core/survival.h"
-#include "core/world.h"
-#include "engine/io/files.h"
-#include "engine/os/os.h"
-#include "engine/render/png_write.h"
-#include "engine/render/window.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gl/ui_renderer.h"
 #include "interface/fantasy_ui.h"
-#include "tests/support/test_support.h"
+#include "tests/interface/game_window_shots.h"
 
 namespace {
 
 using engine::Color;
-
-float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-
-class HudRender : public ::testing::Test {
-protected:
-  void SetUp() override {
-    game::register_scenes();
-    os_.set_debug_build(true);
-    os_.set_user_arguments({"--test-mode"});
-    engine::set_user_dir_override(dir_.path());
-    tree_ = std::make_unique<engine::SceneTree>();
-    ASSERT_TRUE(tree_->set_current_scene("scenes/main"));
-    engine::GameWindow::Options o;
-    o.visible = false;
-    std::string err;
-    window_ = engine::GameWindow::create(*tree_, o, &err);
-    ASSERT_NE(window_, nullptr) << err;
-    ui_ = std::make_unique<engine::ui::UiRenderer>();
-    engine::GameWindow* w = window_.get();
-    window_->add_overlay_pass([this, w](int fw, int fh) { ui_->draw(*tree_, w->canvas_size(), fw, fh); });
-  }
-  void TearDown() override {
-    ui_.reset();
-    if (tree_) tree_->current_scene()->free_now();
-    window_.reset();
-    tree_.reset();
-    engine::set_user_dir_override(std::nullopt);
-  }
-  game::Survival* game() { return tree_->current_scene()->find_child_of<game::Survival>("Survival", false); }
-  engine::Image shot(const std::string& name, int frames) {
-    for (int i = 0; i < frames; ++i) window_->frame(1.0 / 60.0);
-    engine::Image img = window_->render_to_image();
-    const auto dir = std::filesystem::path(VELLMORA_BIN_DIR).parent_path() / "render-shots";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(engine::write_png((dir / name).string(), img));
-    return img;
-  }
-  // Canvas point to image pixel.
-  Color at(const engine::Image& img, float x, float y) {
-    const float k = static_cast<float>(img.width()) / window_->canvas_size().x;
-    return img.get_pixel(static_cast<int>(x * k), static_cast<int>(y * k));
-  }
-
-  testing_support::TempDir dir_{"vellmora-hud-render"};
-  engine::OS os_;
-  engine::ScopedOsOverride scoped_{os_};
-  std::unique_ptr<engine::SceneTree> tree_;
-  std::unique_ptr<engine::GameWindow> window_;
-  std::unique_ptr<engine::ui::UiRenderer> ui_;
-};
+using window_shots::luma;
+using HudRender = window_shots::GameWindowShots;
 
 TEST_F(HudRender, TheHudOverTheIslandAndTheOpenForge) {
   game::Survival* g = game();
