@@ -8,8 +8,10 @@
 #include "core/survival.h"
 #include "core/cave_gardens.h"
 #include "core/encounter_pacing.h"
+#include "core/player.h"
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
+#include "interface/mobile_controls.h"
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
 
@@ -28,6 +30,8 @@ void Survival::create_restored_modules() {
   // 6  music             background_music      overlay 180
   // 7  weapon_selector   mobile_item_selector  overlay 110
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
+  if (player && player->mobile_mode)
+    attach(std::make_unique<MobileControls>(), &mobile_controls, make_overlay(MobileControls::LAYER));
   // 9  progression       progression_shop      overlay 100; section "progression"
   // 10 island            island_survival       3D node; section "island"
   attach(std::make_unique<CaveGardens>());  // 11 (CaveGardens)  cave_gardens  3D node
