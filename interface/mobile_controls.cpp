@@ -22,7 +22,6 @@ namespace {
 const Color kBase(0.05f, 0.09f, 0.08f, 0.35f);
 const Color kKnob(0.91f, 0.89f, 0.85f, 0.55f);
 const Color kButton(0.07f, 0.16f, 0.15f, 0.55f);
-const Color kHeldTeal(0.35f, 0.78f, 0.74f, 0.75f);
 constexpr float kOutline = 2.0f;
 
 Rect2 square(Vec2 centre, float diameter) {
@@ -37,6 +36,8 @@ bool in_circle(const Rect2& box, Vec2 p) {
 }
 
 }  // namespace
+
+const Color MobileControls::HELD_FILL(0.35f, 0.78f, 0.74f, 0.75f);
 
 const std::vector<std::string>& MobileControls::button_order() {
   static const std::vector<std::string> order = {"ATTACK", "JUMP", "USE", "HEAL", "TOOL", "VIEW", "BAG"};
@@ -241,9 +242,15 @@ void MobileControls::handle_touch(InputEvent& e) {
     if (e.type == InputEvent::Type::Touch && !e.pressed) gui_fingers.erase(finger);
     return;
   }
-  if (e.type == InputEvent::Type::Touch && e.pressed && tree() && ui::Gui::of(*tree()).gui_hit(e.position)) {
-    gui_fingers.insert(finger);
-    return;
+  if (tree()) {
+    const ui::Gui& gui = ui::Gui::of(*tree());
+    if (e.type == InputEvent::Type::Touch && e.pressed && gui.gui_hit(e.position)) {
+      gui_fingers.insert(finger);
+      return;
+    }
+    // A finger the interface holds although we dropped our record of it (everything
+    // is released while a menu is open) still belongs to the interface.
+    if (!(e.type == InputEvent::Type::Touch && e.pressed) && gui.finger_owner(finger)) return;
   }
   // A building being placed follows the world pointer's touch once that module exists.
   if (e.type == InputEvent::Type::Touch) {
@@ -270,7 +277,7 @@ void MobileControls::_draw(ui::Painter& p) {
   for (const auto& [name, box] : buttons) {
     const float r = box.size.x * 0.5f;
     const Vec2 c = box.position + Vec2(r);
-    p.draw_circle(c, r, pressed.count(name) ? kHeldTeal : kButton);
+    p.draw_circle(c, r, pressed.count(name) ? HELD_FILL : kButton);
     p.draw_circle_outline(c, r, FantasyUi::GOLD, kOutline);
     const float icon = name == "ATTACK" ? 66.0f : 46.0f;
     if (auto tex = item_icons::get_icon(button_icon(name), tier, true)) p.draw_texture_rect(*tex, square(c, icon));

@@ -37,6 +37,8 @@ public:
   static constexpr float RUN_DEFLECTION = 0.96f;
   static constexpr float LOOK_SPEED = 0.0025f;
   static constexpr float KNOB_RADIUS = 29.0f;
+  // The lighter teal of a button under a finger.
+  static const engine::Color HELD_FILL;
 
   explicit MobileControls(std::string name = "MobileControls");
 

@@ -7,6 +7,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
+#include "interface/fantasy_ui.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -147,6 +148,22 @@ TEST_F(Touch, ViewCyclesTheCameraMode) {
   }
 }
 
+TEST_F(Touch, BagShowsTheSatchelAndLocksTheControls) {
+  MobileControls* mc = begin();
+  ASSERT_NE(mc, nullptr);
+  ASSERT_NE(game()->presentation, nullptr);
+  auto* satchel = game()->presentation->inventory_panel;
+  ASSERT_NE(satchel, nullptr);
+  ASSERT_FALSE(satchel->panel_open());
+  const Vec2 at = centre_of(mc->buttons.at("BAG"));
+  down(0, at);
+  EXPECT_TRUE(satchel->panel_open());
+  EXPECT_TRUE(player()->controls_locked);
+  up(0, at);
+  ticks(1);
+  EXPECT_TRUE(mc->held.empty());
+}
+
 TEST_F(Touch, LookAreaTurnsTheView) {
   MobileControls* mc = begin();
   ASSERT_NE(mc, nullptr);
@@ -217,6 +234,17 @@ TEST_F(Touch, AFingerOnAnInterfaceControlStaysWithTheInterface) {
   EXPECT_EQ(presses, 1);
   EXPECT_TRUE(mc->gui_fingers.empty());
 
+  // A menu opening and closing while the finger is down drops our record of it;
+  // its lift still reaches the button.
+  down(2, on);
+  player()->controls_locked = true;
+  ticks(1);
+  player()->controls_locked = false;
+  drag(2, on, on + Vec2(2, 0));
+  EXPECT_EQ(mc->move_finger, -1);
+  up(2, on);
+  EXPECT_EQ(presses, 2);
+
   // Once hidden, the same spot takes the stick.
   button->hide();
   down(2, mc->center);
@@ -262,11 +290,35 @@ TEST_F(Touch, TwoFingersKeepTheirRolesByIndex) {
 TEST_F(Touch, NothingIsDrawnOrTakenWhileLocked) {
   MobileControls* mc = begin();
   ASSERT_NE(mc, nullptr);
+  struct Frame {
+    int icons = 0;
+    bool held_fill = false;
+  };
+  auto draw = [&] {
+    ui::DrawList list;
+    ui::Painter painter(list, Vec2(0), engine::Color());
+    mc->_draw(painter);
+    Frame f;
+    for (const auto& c : list.commands()) {
+      f.icons += c.type == ui::CmdType::Texture;
+      f.held_fill |= c.type == ui::CmdType::Box && c.color == MobileControls::HELD_FILL;
+    }
+    return f;
+  };
+  Frame free = draw();
+  EXPECT_EQ(free.icons, 7);
+  EXPECT_FALSE(free.held_fill);
+  const Vec2 jump = centre_of(mc->buttons.at("JUMP"));
+  down(0, jump);
+  EXPECT_TRUE(draw().held_fill) << "a held button is filled lighter";
+  up(0, jump);
+
   player()->controls_locked = true;
   InputEvent e = InputEvent::touch(0, true, mc->center);
   mc->handle_touch(e);
   EXPECT_FALSE(e.handled);
   EXPECT_EQ(mc->move_finger, -1);
+  EXPECT_EQ(draw().icons, 0);
 }
 
 TEST_F(Touch, NoControlsOnDesktop) {
