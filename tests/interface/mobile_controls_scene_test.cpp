@@ -148,6 +148,35 @@ TEST_F(Touch, ViewCyclesTheCameraMode) {
   }
 }
 
+TEST_F(Touch, HealUsesTheControllersMedicine) {
+  MobileControls* mc = begin();
+  ASSERT_NE(mc, nullptr);
+  game()->inventory["medicine"] = 1;
+  game()->health = 40.0;
+  const Vec2 at = centre_of(mc->buttons.at("HEAL"));
+  down(0, at);
+  up(0, at);
+  EXPECT_EQ(game()->inventory["medicine"], 0);
+  EXPECT_GT(game()->health, 40.0);
+}
+
+TEST_F(Touch, IconsFollowTheToolInHand) {
+  MobileControls* mc = begin();
+  ASSERT_NE(mc, nullptr);
+  struct Case {
+    const char* tool;
+    const char* tool_icon;
+    const char* attack_icon;
+  };
+  for (const Case& c : {Case{"pickaxe", "mining", "mining"}, Case{"sword", "sword", "ATTACK"},
+                        Case{"bow", "bow", "bow"}}) {
+    game()->tool = c.tool;
+    EXPECT_EQ(mc->button_icon("TOOL"), c.tool_icon) << c.tool;
+    EXPECT_EQ(mc->button_icon("ATTACK"), c.attack_icon) << c.tool;
+    EXPECT_EQ(mc->button_icon("JUMP"), "JUMP") << c.tool;
+  }
+}
+
 TEST_F(Touch, BagShowsTheSatchelAndLocksTheControls) {
   MobileControls* mc = begin();
   ASSERT_NE(mc, nullptr);
