@@ -3,6 +3,8 @@
 // and the grid's columns on narrow screens.
 #include "interface/mobile_item_selector.h"
 
+#include <algorithm>
+
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
 #include "tests/core/survival_fixture.h"
@@ -43,6 +45,14 @@ TEST_F(Picker, KeyTwoOpensTheHiddenPickerAndItLocksTheControlsUntilClosed) {
   EXPECT_EQ(p->title_label->text(), "CHOOSE WEAPON");
   EXPECT_EQ(p->close_button->name(), "Close");
   EXPECT_EQ(p->close_button->text(), "X");
+  // The frame shows the heading and the tiles' titles.
+  ui::DrawList list;
+  ui::Gui::of(*tree_).build(list);
+  std::vector<std::string> texts;
+  for (const auto& c : list.commands())
+    if (c.type == ui::CmdType::Text) texts.emplace_back(list.text(c));
+  for (const char* t : {"CHOOSE WEAPON", "Pickaxe", "Traveler Sword", "Titan Sword", "Bow"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
 
   p->close_button->press();
   EXPECT_FALSE(p->is_visible());
