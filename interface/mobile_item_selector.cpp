@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/input/input.h"
 #include "engine/scene/scene_tree.h"
@@ -28,6 +32,19 @@ struct SwordTile {
 };
 constexpr std::array<SwordTile, 5> kSwords = {{
     {"Traveler Sword", 1}, {"Copper Sword", 2}, {"Iron Sword", 3}, {"Azure Sword", 4}, {"Titan Sword", 5}}};
+
+// A copy of an icon with its colours scaled, for a tile that is not owned. Made on
+// each opening (a few 64 x 64 images) and freed with the tile, so no GPU copy
+// outlives a renderer's context.
+std::shared_ptr<engine::Texture> dimmed(const std::shared_ptr<engine::Texture>& icon, Color by) {
+  if (!icon || !icon->image()) return icon;
+  auto image = std::make_shared<engine::Image>(*icon->image());
+  std::vector<std::uint8_t>& px = image->data();
+  const float f[3] = {by.r, by.g, by.b};
+  for (size_t i = 0; i + 3 < px.size(); i += 4)
+    for (int c = 0; c < 3; ++c) px[i + c] = static_cast<std::uint8_t>(std::lround(px[i + c] * f[c]));
+  return std::make_shared<engine::Texture>(std::move(image));
+}
 
 }  // namespace
 
@@ -127,14 +144,13 @@ ui::Button* MobileItemSelector::row(const std::string& title, const std::string&
       *box = flat;
     }
   tile->tooltip_text = title;
-  tile->icon = item_icons::get_icon(icon, tier, true);
+  tile->icon = owned ? item_icons::get_icon(icon, tier, true) : dimmed(item_icons::get_icon(icon, tier, true), NOT_OWNED);
   tile->icon_position = ui::IconPosition::Top;
   tile->icon_max_width = ICON_SIZE;
   tile->set_custom_minimum_size(Vec2(TILE_SIZE));
   tile->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
   tile->set_disabled(!enabled);
   if (!owned) {
-    tile->self_modulate = NOT_OWNED;
     auto* lock = tile->add<ui::TextureRect>("Locked");
     lock->texture = item_icons::get_icon("locked");
     lock->ignore_texture_size = true;

@@ -7,6 +7,7 @@
 
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
+#include "interface/item_icons.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -81,6 +82,25 @@ TEST_F(Picker, ANewPlayerHasThePickaxeAndTheTravelerSwordTheRestLocked) {
     const bool open = i < 2;
     EXPECT_EQ(b->is_disabled(), !open);
     EXPECT_EQ(b->find_child("Locked", false) != nullptr, !open);
+    // A tile not owned shows its icon at 60 % grey; an owned one the shared icon.
+    const auto full = game::item_icons::get_icon(i == 0 ? "mining" : i == 6 ? "bow" : "sword",
+                                                 i >= 1 && i <= 5 ? static_cast<int>(i) : 1, true);
+    if (open) {
+      EXPECT_EQ(b->icon, full);
+    } else {
+      ASSERT_NE(b->icon, full);
+      const auto& a = full->image()->data();
+      const auto& d = b->icon->image()->data();
+      ASSERT_EQ(a.size(), d.size());
+      size_t lit = 0;
+      for (size_t k = 0; k < a.size(); k += 4)
+        if (a[k] > 100) {
+          ++lit;
+          EXPECT_NEAR(d[k], a[k] * 0.6, 1.0);
+          EXPECT_EQ(d[k + 3], a[k + 3]);
+        }
+      EXPECT_GT(lit, 0u);
+    }
   }
   // A locked tile does not react.
   game()->tool = "pickaxe";
