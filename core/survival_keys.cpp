@@ -8,6 +8,7 @@
 #include "core/survival.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
+#include "interface/mobile_item_selector.h"
 
 namespace game {
 
@@ -104,8 +105,11 @@ bool Survival::handle_key(int k) {
     case key::G:
       plant_tree_seed();
       return true;
-    case key::N:  // the minion roster
     case key::NUM_2:  // the weapon picker
+      if (!weapon_selector) return false;
+      weapon_selector->open_weapons();
+      return true;
+    case key::N:  // the minion roster
     case key::NUM_3:  // the bow
       // These reach modules that this build does not hold yet.
       return false;

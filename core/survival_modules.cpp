@@ -12,6 +12,7 @@
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_controls.h"
+#include "interface/mobile_item_selector.h"
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
 
@@ -29,6 +30,7 @@ void Survival::create_restored_modules() {
   // 5  settings_menu     player_settings       overlay 30
   // 6  music             background_music      overlay 180
   // 7  weapon_selector   mobile_item_selector  overlay 110
+  attach(std::make_unique<MobileItemSelector>(), &weapon_selector, make_overlay(MobileItemSelector::LAYER));
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
   if (player && player->mobile_mode)
     attach(std::make_unique<MobileControls>(), &mobile_controls, make_overlay(MobileControls::LAYER));

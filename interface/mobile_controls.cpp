@@ -8,6 +8,7 @@
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
+#include "interface/mobile_item_selector.h"
 
 namespace game {
 
@@ -134,7 +135,7 @@ void MobileControls::action(const std::string& key) {
   } else if (key == "JUMP") {
     if (tree()) tree()->input().action_press("jump");
   } else if (key == "TOOL") {
-    // Opens the weapon picker once the item selector exists.
+    if (item_selector) item_selector->open_weapons();
   } else if (key == "VIEW") {
     if (!player) return;
     player->camera_mode = (player->camera_mode + 1) % 3;

@@ -7,6 +7,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
+#include "interface/mobile_item_selector.h"
 #include "interface/touch_scroll.h"
 
 namespace game {
@@ -42,11 +43,13 @@ ModalAccessibility::ModalAccessibility() : engine::Node("ModalAccessibility") {}
 void ModalAccessibility::setup(Survival& g) {
   game = &g;
   // The settings, cloud account, objective, daily quests, shop and island panels
-  // and the item selector join here once their modules are part of the build.
+  // join here once their modules are part of the build.
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;
   }
+  if (MobileItemSelector* picker = g.weapon_selector; picker && picker->panel)
+    install(*picker->panel, [picker] { picker->close_menu(); });
   set_process(true);
 }
 

@@ -106,9 +106,9 @@ TEST_F(Keys, EachKeyDoesItsActionAndNothingElse) {
       {"Escape", key::ESCAPE, false, base},
       {"G without seeds", key::G, false,
        with([](Observed& o) { o.message = "Buy pine seeds from the Shop first. Plant with G on clear ground."; })},
-      // Their actions live in modules this build does not hold.
+      // Their actions live in modules this build does not hold (2, the weapon
+      // picker, has its own tests).
       {"N", key::N, false, base},
-      {"2", key::NUM_2, false, base},
       {"3", key::NUM_3, false, base},
   };
   for (const Case& c : cases) {

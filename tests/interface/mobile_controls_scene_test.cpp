@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
+#include "interface/mobile_item_selector.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -191,6 +192,22 @@ TEST_F(Touch, BagShowsTheSatchelAndLocksTheControls) {
   up(0, at);
   ticks(1);
   EXPECT_TRUE(mc->held.empty());
+}
+
+TEST_F(Touch, ToolOpensTheWeaponPickerAndReleasesTheStick) {
+  MobileControls* mc = begin();
+  ASSERT_NE(mc, nullptr);
+  ASSERT_NE(game()->weapon_selector, nullptr);
+  EXPECT_EQ(mc->item_selector, game()->weapon_selector);
+  // A finger on the stick, then TOOL with another: the picker opens and the stick lets go.
+  down(0, mc->center + Vec2(40, 0));
+  ASSERT_EQ(mc->move_finger, 0);
+  const Vec2 at = centre_of(mc->buttons.at("TOOL"));
+  down(1, at);
+  EXPECT_TRUE(game()->weapon_selector->panel_open());
+  EXPECT_TRUE(player()->controls_locked);
+  EXPECT_EQ(mc->move_finger, -1);
+  EXPECT_EQ(player()->touch_move, Vec2(0.0f));
 }
 
 TEST_F(Touch, LookAreaTurnsTheView) {
