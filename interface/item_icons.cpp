@@ -456,11 +456,4 @@ std::shared_ptr<engine::Texture> purchase_icon(std::string_view kind, bool affor
   return remember(key, make_texture(std::move(img)));
 }
 
-void forget_gpu_textures() {
-  for (auto& [key, tex] : cache()) {
-    tex->gpu_data.reset();
-    tex->gpu_version = UINT64_MAX;
-  }
-}
-
 }  // namespace game::item_icons

@@ -42,8 +42,4 @@ const std::vector<std::string_view>& kinds();
 // The SVG document that get_icon rasterises for these arguments.
 std::string svg(std::string_view kind, int tier = 1, bool control = false);
 
-// Drops the GPU copies of every cached icon (the textures and their images stay),
-// for a renderer that starts in a new GL context.
-void forget_gpu_textures();
-
 }  // namespace game::item_icons

@@ -58,13 +58,6 @@ Font::~Font() {
 
 int Font::clamp_size(int size) { return std::clamp(size, kMinFontSize, kMaxFontSize); }
 
-void Font::forget_gpu_textures() {
-  for (auto& [path, f] : font_cache()) {
-    f->atlas_->gpu_data.reset();
-    f->atlas_->gpu_version = UINT64_MAX;
-  }
-}
-
 std::string Font::find_family_file(const std::string& family) {
   static const bool ready = [] {
     if (!FcInit()) return false;

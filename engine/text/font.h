@@ -70,9 +70,6 @@ public:
   // The atlas: white with coverage in alpha. Its image grows (and is touched) as
   // glyphs are added.
   const std::shared_ptr<Texture>& atlas() const { return atlas_; }
-  // Drops the GPU copies of every font's atlas (a new GL context: they are
-  // uploaded again on next use).
-  static void forget_gpu_textures();
   // Changes whenever atlas coordinates of earlier glyphs become invalid (atlas reset).
   std::uint64_t atlas_generation() const { return generation_; }
 

@@ -99,5 +99,4 @@ TEST(ItemIconsRender, ContactSheetOfEveryIconTierAndPadlock) {
   EXPECT_TRUE(near(on_screen(0, 1, 1), Color(0.09f, 0.115f, 0.095f), 0.03f));
 
   while (tree.root()->child_count() > 0) tree.root()->child(0)->free_now();
-  icons::forget_gpu_textures();
 }

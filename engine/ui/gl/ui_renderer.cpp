@@ -159,8 +159,6 @@ struct UiRenderer::Impl {
 
   void init() {
     ready = true;
-    // Atlases uploaded into an earlier context are gone with it.
-    text::Font::forget_gpu_textures();
     GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
     program = glCreateProgram();
     glAttachShader(program, vs);
