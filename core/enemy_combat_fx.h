@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/enemy_state.h"
+#include "core/enemy_vitals.h"
 #include "engine/math/transform.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ class Survival;
 
 namespace enemy_combat_fx {
 
-inline constexpr const char* MODEL_NAME = "FantasyEnemyModel";
+inline constexpr const char* MODEL_NAME = enemy_vitals::MODEL_NAME;
 inline constexpr const char* PACK_MODEL_NAME = "PackModel";
 inline constexpr const char* SWIPE_NAME = "EnemyAttackSwipe";
 // Metadata.

@@ -4,6 +4,8 @@
 // begin with "EnemyLeg", "EnemyArm" and "EnemyTail".
 #include <vector>
 
+#include "core/enemy_vitals.h"
+
 namespace engine {
 class Node3D;
 }
@@ -18,7 +20,8 @@ inline constexpr const char* RAPTOR_MODEL = "assets/models/world/EmberRaptor.glb
 inline constexpr const char* THORNBACK_MODEL = "assets/models/world/ThornbackHatchling.glb";
 inline constexpr const char* COBALT_MODEL = "assets/models/world/CobaltThornback.glb";
 inline constexpr const char* WOLF_MODEL = "assets/models/world/DreadWolf.glb";
-inline constexpr const char* MODEL_NAME = "FantasyEnemyModel";
+// The creature model node the vitals display scales.
+inline constexpr const char* MODEL_NAME = enemy_vitals::MODEL_NAME;
 inline constexpr const char* LEG_PREFIX = "EnemyLeg";
 inline constexpr double RAPTOR_VITALS_HEIGHT = 1.7;
 inline constexpr double THORNBACK_VITALS_HEIGHT = 1.3;
