@@ -286,7 +286,7 @@ void Survival::apply_controller_keys_after_progression(const sd::ControllerKeys&
   quest_mined["gold"] = q.gold || q.copper || inventory["gold"] >= 1;
   quest_mined["diamond"] = q.diamond || q.iron || inventory["diamond"] >= 1;
   quest_mined["ruby"] = q.ruby || q.gold || inventory["ruby"] >= 1;
-  // 16. The presentation shows the chapter card again once it exists.
+  // 16. The chapter card shows again on the next frame: the load cleared finish_shown.
 }
 
 void Survival::apply_raptor(const sd::ControllerKeys& k) {
