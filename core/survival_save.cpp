@@ -8,6 +8,7 @@
 #include "core/survival.h"
 #include "core/tree_chopping.h"
 #include "interface/fantasy_ui.h"
+#include "engine/io/document_limits.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
@@ -24,7 +25,6 @@ constexpr const char* kNewAdventure = "New adventure. Gather precious gems in th
 constexpr const char* kInvalid = "Save file is invalid; current progress was kept.";
 constexpr const char* kNoFolder = "Could not save: check folder access.";
 constexpr const char* kNotFinished = "Could not finish saving.";
-constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 
 // Runs `fn` on the controller if it still exists when the callback fires.
 template <class F>
@@ -181,7 +181,7 @@ bool Survival::load_game(std::string_view path) {
     return false;
   }
   const bool main_file = path == SAVE_PATH;
-  auto text = engine::read_file(path, kMaxDocumentBytes);
+  auto text = engine::read_file(path, engine::kSaveDocumentMaxBytes);
   sd::Parsed parsed;
   if (text) parsed = sd::parse(*text);
   if (!text || !parsed.ok()) {
