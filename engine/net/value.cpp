@@ -71,6 +71,8 @@ Value::Dict& Value::dict_items() {
   return std::get<Dict>(v_);
 }
 
+void Value::push(Value v) { array_items().push_back(std::move(v)); }
+
 Value& Value::set(std::string_view key, Value v) {
   Dict& d = dict_items();
   for (auto& e : d)

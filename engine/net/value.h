@@ -31,24 +31,25 @@ public:
   using Array = std::vector<Value>;
   using Dict = std::vector<DictEntry>;
 
-  Value() : v_(std::int64_t{0}) {}
-  Value(bool b) : v_(b) {}
+  // Defined below, once DictEntry is complete (the variant needs it).
+  Value();
+  Value(bool b);
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  Value(T i) : v_(static_cast<std::int64_t>(i)) {}
+  Value(T i);
   template <class T>
     requires std::is_floating_point_v<T>
-  Value(T r) : v_(static_cast<float>(r)) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(Vec2 v) : v_(v) {}
-  Value(Vec3 v) : v_(v) {}
-  Value(Array a) : v_(std::move(a)) {}
-  Value(Dict d) : v_(std::move(d)) {}
+  Value(T r);
+  Value(const char* s);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(Vec2 v);
+  Value(Vec3 v);
+  Value(Array a);
+  Value(Dict d);
 
-  static Value array(std::initializer_list<Value> items = {}) { return Value(Array(items)); }
-  static Value dict() { return Value(Dict{}); }
+  static Value array(std::initializer_list<Value> items = {});
+  static Value dict();
 
   ValueType type() const { return static_cast<ValueType>(v_.index()); }
   bool is(ValueType t) const { return type() == t; }
@@ -68,7 +69,7 @@ public:
   // into an empty array / dictionary.
   Array& array_items();
   Dict& dict_items();
-  void push(Value v) { array_items().push_back(std::move(v)); }
+  void push(Value v);
   // Sets a key (replacing the value of a key already present).
   Value& set(std::string_view key, Value v);
 
@@ -86,6 +87,24 @@ struct DictEntry {
   Value value;
   bool operator==(const DictEntry&) const = default;
 };
+
+inline Value::Value() : v_(std::int64_t{0}) {}
+inline Value::Value(bool b) : v_(b) {}
+template <class T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+inline Value::Value(T i) : v_(static_cast<std::int64_t>(i)) {}
+template <class T>
+  requires std::is_floating_point_v<T>
+inline Value::Value(T r) : v_(static_cast<float>(r)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::string(s)) {}
+inline Value::Value(Vec2 v) : v_(v) {}
+inline Value::Value(Vec3 v) : v_(v) {}
+inline Value::Value(Array a) : v_(std::move(a)) {}
+inline Value::Value(Dict d) : v_(std::move(d)) {}
+inline Value Value::array(std::initializer_list<Value> items) { return Value(Array(items)); }
+inline Value Value::dict() { return Value(Dict{}); }
 
 // Handlers see their arguments as a view of the decoded values.
 using Args = std::vector<Value>;
