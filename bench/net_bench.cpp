@@ -71,3 +71,38 @@ static void BM_ReliableRoundTripLoopback(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReliableRoundTripLoopback)->Unit(benchmark::kMicrosecond);
+
+// The snapshot stream on the wire: one client, snapshots of 16 players sent at the
+// server's rate (10 a second), counted as datagrams with their ENet, UDP and IPv4
+// headers. The budget is 16 KB/s per player.
+static void BM_Snapshot16WireTraffic(benchmark::State& state) {
+  net::RemoteServer server(sample::protocol());
+  net::RemoteClient client(sample::protocol());
+  if (!server.listen(0, 16, "127.0.0.1") || !client.connect("127.0.0.1", server.port())) {
+    state.SkipWithError("cannot open the loopback connection");
+    return;
+  }
+  int received = 0;
+  client.on_call("snapshot", [&](net::PeerId, const net::Args&) { ++received; });
+  while (!client.is_connected()) {
+    server.poll();
+    client.poll();
+  }
+  const net::Args args = {sample::snapshot(16, 32)};
+  const net::Traffic before = server.traffic();
+  int sent = 0;
+  for (auto _ : state) {
+    server.call(client.id(), "snapshot", args);
+    ++sent;
+    while (received < sent) {
+      server.poll();
+      client.poll();
+    }
+  }
+  const net::Traffic after = server.traffic();
+  const double per_snapshot =
+      static_cast<double>((after.bytes - before.bytes) + 28 * (after.datagrams - before.datagrams)) / sent;
+  state.counters["wire_bytes"] = per_snapshot;
+  state.counters["wire_B_per_s"] = per_snapshot * 10;
+}
+BENCHMARK(BM_Snapshot16WireTraffic)->Unit(benchmark::kMicrosecond);

@@ -194,6 +194,11 @@ bool RemoteServer::is_connected(PeerId id) const {
 
 std::vector<PeerId> RemoteServer::peers() const { return join_order_; }
 
+Traffic RemoteServer::traffic() const {
+  if (!host_) return {};
+  return {host_->totalSentData, host_->totalSentPackets};
+}
+
 bool RemoteServer::call(PeerId to, std::string_view name, const Args& args) {
   const auto id = protocol_.find(name);
   if (!id) {

@@ -58,6 +58,13 @@ struct DropCounts {
   std::uint64_t total() const { return wrong_sender + arity + types + undecodable; }
 };
 
+// What went out on the socket: ENet's datagrams with their ENet headers (add 28
+// bytes per datagram for IPv4 and UDP).
+struct Traffic {
+  std::uint64_t bytes = 0;
+  std::uint64_t datagrams = 0;
+};
+
 using CallHandler = std::function<void(PeerId from, const Args& args)>;
 
 // What the server and the client share: the protocol, the handlers, the counters.
@@ -126,6 +133,7 @@ public:
   // disconnected event (reason Kicked) follows on the next poll.
   void kick(PeerId id);
 
+  Traffic traffic() const;
   bool is_connected(PeerId id) const;
   // Ready clients, in the order they joined.
   std::vector<PeerId> peers() const;
