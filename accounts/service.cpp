@@ -182,7 +182,8 @@ Reply AccountService::route(const Request& r) {
 
 std::string AccountService::issue_token(std::int64_t account) {
   std::string token = new_secret();
-  store_.add_token(secret_digest(token), account, now_ms() + kTokenLifetimeMs);
+  std::int64_t now = now_ms();
+  store_.add_token(secret_digest(token), account, now + kTokenLifetimeMs, now);
   return token;
 }
 

@@ -136,9 +136,9 @@ std::optional<Store::Credentials> Store::find_by_email(const std::string& email)
   });
 }
 
-void Store::add_token(const std::string& token_hash, std::int64_t account, std::int64_t expires) {
+void Store::add_token(const std::string& token_hash, std::int64_t account, std::int64_t expires, std::int64_t now) {
   with([&](SqlConnection& c) {
-    c.run("DELETE FROM tokens WHERE account_id = $1 AND expires_at <= $2", {account, expires - 1});
+    c.run("DELETE FROM tokens WHERE account_id = $1 AND expires_at <= $2", {account, now});
     c.run("INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
           {token_hash, account, expires});
   });

@@ -37,7 +37,8 @@ public:
   };
   std::optional<Credentials> find_by_email(const std::string& email);
 
-  void add_token(const std::string& token_hash, std::int64_t account, std::int64_t expires);
+  // Also drops the account's expired tokens.
+  void add_token(const std::string& token_hash, std::int64_t account, std::int64_t expires, std::int64_t now);
   // The token's account while it has not expired; an expired token is removed.
   std::optional<std::int64_t> token_account(const std::string& token_hash, std::int64_t now);
   bool delete_token(const std::string& token_hash);
