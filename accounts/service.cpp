@@ -310,7 +310,11 @@ Reply AccountService::save_player(const Request& r, std::int64_t id) {
   std::string text = engine::write_json(*state);
   if (text.size() > kPlayerStateMaxBytes) return fail(413, "State is too large.");
   auto outcome = store_.save_player(id, *save_id, *revision, text);
-  if (!outcome) return fail(404, "No account has this player id.");
+  if (!outcome) {
+    // The operator needs the id to clear the game server's journal entry.
+    log_.info("Save for unknown player " + std::to_string(id) + " refused.");
+    return fail(404, "No account has this player id.");
+  }
   if (outcome->conflict) {
     log_.info("Save conflict for player " + std::to_string(id) + ": made at revision " + std::to_string(*revision) +
               ", stored revision was " + std::to_string(outcome->stored) + "; applied as revision " +

@@ -418,6 +418,8 @@ TEST_P(AccountServiceTest, PlayerSavesApplyOnce) {
   EXPECT_NE(testing_support::read_text(suite->b.out).find("Save conflict for player"), std::string::npos);
 
   EXPECT_EQ((*a)("PUT", "/internal/game/players/999999999", next, server_key()).status, 404);
+  EXPECT_NE(testing_support::read_text(suite->a.out).find("Save for unknown player 999999999 refused."),
+            std::string::npos);
   const Json refused[] = {
       Json{{"revision", 3}, {"state", state}, {"save_id", "short"}},
       Json{{"revision", 3}, {"state", state}, {"save_id", std::string(32, 'G')}},
