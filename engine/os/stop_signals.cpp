@@ -30,6 +30,4 @@ int take_stop_signal() {
   return g_pending.exchange(0, std::memory_order_relaxed);
 }
 
-void request_stop_for_tests(int signal_number) { g_pending.store(signal_number, std::memory_order_relaxed); }
-
 }  // namespace engine

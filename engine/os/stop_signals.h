@@ -11,7 +11,5 @@ namespace engine {
 void install_stop_signal_handlers();
 // The signal received since the last call (SIGTERM or SIGINT), or 0; clears it.
 int take_stop_signal();
-// Tests: raise the request as the handler would.
-void request_stop_for_tests(int signal_number);
 
 }  // namespace engine
