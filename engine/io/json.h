@@ -26,10 +26,16 @@ constexpr int kJsonMaxDepth = 64;
 constexpr std::size_t kJsonMaxString = 4096;
 constexpr std::size_t kJsonMaxArray = 4096;
 
+// What a number beyond the range of a double does to a parse.
+enum class JsonOverflow {
+  Refuse,  // the whole text is a parse failure
+  AsNull,  // that number reads as null, so a checked reader takes its default
+};
+
 // Parses a whole document. Text nested deeper than `max_depth` arrays/objects is
-// refused before the parser sees it. Numbers beyond the range of a double are a
-// parse failure.
-Result<Json> parse_json(std::string_view text, int max_depth = kJsonMaxDepth);
+// refused before the parser sees it.
+Result<Json> parse_json(std::string_view text, int max_depth = kJsonMaxDepth,
+                        JsonOverflow overflow = JsonOverflow::Refuse);
 // Compact by default; pretty uses two spaces. Invalid UTF-8 in strings is
 // replaced, non-finite numbers become null.
 std::string write_json(const Json& value, bool pretty = false);
