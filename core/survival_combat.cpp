@@ -414,6 +414,13 @@ void Survival::sync_held_tool() {
   // The held-item node never shows; the first- and third-person tools replace it.
   if (item_mesh) item_mesh->hide();
   if (!player) return;
+  // A swing faces where the camera looks; the model never pitches.
+  if (player->model) {
+    Vec3 r = player->model->rotation();
+    if (swing_time > 0.0) r.y = player->yaw;
+    r.x = 0.0f;
+    player->model->set_rotation(r);
+  }
   sync_first_person_tool();
   sync_third_person_tool();
 }
@@ -471,10 +478,16 @@ void Survival::sync_first_person_tool() {
     if (tool == "pickaxe") {
       held->set_position({0.0f, -0.08f + 0.07f * slash, -0.09f * slash});
       held->set_rotation({-0.35f - 0.85f * slash, 0.0f, -0.45f - 0.38f * slash});
+    } else if (swing_time > 0.0) {
+      // The sword's own swing pose drives the blade through the swing; the hand
+      // already turns with the camera, so the pose's yaw is 0 here.
+      const engine::Mat3 basis = sword_combat::pose(combo_step, sword_combat::swing_progress(swing_time), 0.0);
+      const Vec3 s = held->scale();
+      const engine::Mat3 scaled = basis * engine::Mat3(s.x, 0.0f, 0.0f, 0.0f, s.y, 0.0f, 0.0f, 0.0f, s.z);
+      held->set_transform(engine::Transform3D(scaled, held->position()));
     } else {
-      Vec3 r = held->rotation();
-      r.z = -0.18f - 1.15f * slash;
-      held->set_rotation(r);
+      // At rest the blade leans back by the hand's roll.
+      held->set_rotation({0.0f, 0.0f, -0.18f - 1.15f * slash});
     }
     return;
   }

@@ -103,6 +103,27 @@ TEST_F(Combat, SwingsRunTheComboAndDrawTheStepsSlash) {
   EXPECT_EQ(g->tool, "sword");
 }
 
+// During a swing the model turns to the camera's yaw; its pitch is 0 on every tick.
+TEST_F(Combat, TheSwingFacesTheCameraAndTheModelNeverPitches) {
+  g->player->set_global_position(g->camp + Vec3(2, 1, 0));
+  engine::Node3D* model = g->player->model;
+  ASSERT_TRUE(model);
+  model->set_rotation({0.4f, 1.0f, 0.0f});
+  g->player->yaw = 2.0f;
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().x, 0.0f);
+  EXPECT_FLOAT_EQ(model->rotation().y, 1.0f) << "no swing: the facing stays";
+  ASSERT_TRUE(g->attack());
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().y, 2.0f);
+  ticks(30);
+  g->player->yaw = 3.0f;
+  model->set_rotation({0.2f, 2.0f, 0.0f});
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().x, 0.0f);
+  EXPECT_FLOAT_EQ(model->rotation().y, 2.0f) << "the swing is over";
+}
+
 TEST_F(Combat, SwingNeedsStaminaAndHeavierSwordsAreSlower) {
   g->player->set_global_position(g->camp + Vec3(2, 1, 0));
   g->player->stamina = 11.5f;
@@ -374,6 +395,21 @@ TEST_F(RaptorScene, TheHeldToolFollowsTheToolTierAndCamera) {
   };
   walk(*copy, false);
   EXPECT_EQ(shown_meshes, 0);
+
+  // A swing moves the first-person sword by its swing pose, and it comes back to rest.
+  auto* sword = static_cast<engine::Node3D*>(held);
+  const Vec3 size = sword->scale();
+  g->tool = "sword";
+  ASSERT_TRUE(g->attack());
+  ticks(5);
+  const engine::Mat3 want = sc::pose(g->combo_step, sc::swing_progress(g->swing_time), 0.0);
+  const engine::Transform3D now = sword->transform();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(now.basis[c][r], want[c][r] * size[c], 1e-4) << c << "," << r;
+  ticks(30);
+  EXPECT_NEAR(sword->rotation().z, -0.18f, 1e-5);
+  EXPECT_NEAR(sword->rotation().x, 0.0f, 1e-5);
+  EXPECT_NEAR(sword->scale().y, size.y, 1e-4);
 
   // Back in third person the copy hides.
   p->camera_mode = 1;
