@@ -149,7 +149,7 @@ bool Survival::attack() {
   }
   player->stamina = static_cast<float>(player->stamina - SWORD_STAMINA);
   // 7.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   cooldown = SWORD_COOLDOWNS[static_cast<std::size_t>(tier - 1)];
   // 8.
   combo_step = sword_combat::next_step(combo_step, combo_window);
@@ -168,7 +168,7 @@ bool Survival::attack() {
   return true;
 }
 
-double Survival::sword_reach() const { return sword_design::profile(sword_rank()).reach; }
+double Survival::sword_reach() const { return sword_design::profile(equipped_sword_tier()).reach; }
 
 bool Survival::aim_sword() {
   if (!player) return false;
@@ -202,7 +202,7 @@ bool Survival::strike_raptor() {
   // 1.
   prepare_raptor_record();
   // 2.
-  const double amount = kHitBase + kHitPerTier * sword_rank() + kHitPerCombatLevel * level("combat");
+  const double amount = kHitBase + kHitPerTier * equipped_sword_tier() + kHitPerCombatLevel * level("combat");
   const double dealt = enemy_vitals::melee_hit(animal_state, amount, player_level());
   animal_health = animal_state.hp;
   // 3.
@@ -468,7 +468,7 @@ void Survival::sync_first_person_tool() {
     }
   }
   // 4.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key == fp_key_) {
     auto* held = alive_node<engine::Node3D>(fp_tool_);
@@ -525,7 +525,7 @@ void Survival::sync_third_person_tool() {
     hand_character_ = character->id();
   }
   // 3.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key != hand_key_) {
     free_node(hand_tool_);

@@ -69,6 +69,10 @@ int Survival::progression_points() const {
 
 int Survival::sword_rank() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
+  return equipped_sword_tier();
+}
+
+int Survival::equipped_sword_tier() const {
   auto it = equipment.find("sword");
   return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
 }

@@ -274,7 +274,7 @@ void MobileControls::_draw(ui::Painter& p) {
   p.draw_circle(center + stick * radius * 0.7f, KNOB_RADIUS, kKnob);
   std::set<std::string> pressed;
   for (const auto& h : held) pressed.insert(h.second);
-  const int tier = game ? game->sword_rank() : 1;
+  const int tier = game ? game->equipped_sword_tier() : 1;
   for (const auto& [name, box] : buttons) {
     const float r = box.size.x * 0.5f;
     const Vec2 c = box.position + Vec2(r);

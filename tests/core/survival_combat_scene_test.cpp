@@ -10,6 +10,7 @@
 
 #include "core/enemy_levels.h"
 #include "core/sword_combat.h"
+#include "core/sword_design.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/image_io.h"
@@ -31,7 +32,7 @@ public:
   PointShop() : engine::Node("PointShop") {}
   void setup(game::Survival&) {}
   int points() const override { return balance; }
-  int rank(std::string_view) const override { return 1; }
+  int rank(std::string_view) const override { return owned; }
   void add_owned_sword(int) override {}
   bool spend_points(int amount) override {
     if (balance < amount) return false;
@@ -39,6 +40,7 @@ public:
     return true;
   }
   int balance = 0;
+  int owned = 1;  // the highest owned sword
 };
 
 class Combat : public SurvivalScene {
@@ -124,7 +126,9 @@ TEST_F(Combat, TheSwingFacesTheCameraAndTheModelNeverPitches) {
   EXPECT_FLOAT_EQ(model->rotation().y, 2.0f) << "the swing is over";
 }
 
+// The equipped tier fights, whatever higher sword the shop holds.
 TEST_F(Combat, SwingNeedsStaminaAndHeavierSwordsAreSlower) {
+  g->attach(std::make_unique<PointShop>())->owned = 5;
   g->player->set_global_position(g->camp + Vec3(2, 1, 0));
   g->player->stamina = 11.5f;
   EXPECT_FALSE(g->attack());
@@ -141,6 +145,17 @@ TEST_F(Combat, SwingNeedsStaminaAndHeavierSwordsAreSlower) {
     ASSERT_TRUE(g->attack());
     EXPECT_DOUBLE_EQ(g->cooldown, cooldowns[tier - 1]);
   }
+  g->equipment["sword"] = 2;
+  g->cooldown = 0.0;
+  beside_raptor({1.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(g->attack());
+  EXPECT_DOUBLE_EQ(g->animal_health, 10.0);  // 40 - (14 + 7 x 2 + 2)
+  ticks(1);
+  auto* character = dynamic_cast<engine::Node3D*>(g->player->model->child(0));
+  engine::Node* hand = character ? character->find_child("EquippedHandTool", true) : nullptr;
+  ASSERT_TRUE(hand);
+  EXPECT_NEAR(static_cast<engine::Node3D*>(hand)->scale().x, game::sword_design::profile(2).size_scale * 0.92f, 1e-4)
+      << "the tier 2 sword in the hand";
 }
 
 TEST_F(Combat, TheStarterRaptorFallsToTheSecondTierOneSwing) {
