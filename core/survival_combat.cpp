@@ -323,11 +323,11 @@ int Survival::recommended_level() const {
   // 4.
   if (encounter_pacing) {
     for (const auto& [body_id, entry] : encounter_pacing->active) {
-      const EnemyState* s = entry.state;
+      const EncounterPacing::Seen& s = entry.record;
       auto* body = alive_node<engine::Node3D>(body_id);
-      if (!s || !body || !s->engaged || !s->alive()) continue;
-      const bool hunting = s->target_body == player->id();
-      if (hunting || glm::distance(at, body->global_position()) <= kCombatRange) result = std::max(result, s->level);
+      if (!body || !s.engaged || !s.alive()) continue;
+      const bool hunting = s.target_body == player->id();
+      if (hunting || glm::distance(at, body->global_position()) <= kCombatRange) result = std::max(result, s.level);
     }
   }
   return result;
