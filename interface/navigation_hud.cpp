@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
 #include "interface/hud_icon_button.h"
+#include "interface/mobile_controls.h"
 
 namespace game {
 
@@ -255,7 +256,10 @@ Rect2 NavigationHud::chip_rect(Vec2 screen) const {
   const float w = ui::Painter::measure(*FantasyUi::serif(), chip_text(), 15).x + 50.0f;
   // Top right, just left of the settings launcher, leaving the middle of the view clear.
   const float launcher = HudIconButton::MARGIN + (mobile() ? HudIconButton::TOUCH_SIDE : HudIconButton::DESKTOP_SIDE);
-  return Rect2(Vec2(std::round(screen.x - launcher - 14.0f - w), 14.0f), Vec2(w, 38.0f));
+  float right = screen.x - launcher - 14.0f;
+  // In the touch layout the VIEW button stands there: the chip keeps left of it.
+  if (mobile()) right = std::min(right, MobileControls::view_button(screen).position.x - HudIconButton::GAP);
+  return Rect2(Vec2(std::round(right - w), 14.0f), Vec2(w, 38.0f));
 }
 
 // Drawing -------------------------------------------------------------------------------------------
