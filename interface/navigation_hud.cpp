@@ -323,13 +323,6 @@ void NavigationHud::draw_minimap(ui::Painter& p) {
   }
   // Minions are drawn here once the company exists.
 
-  const float yaw = game && game->player ? game->player->yaw : 0.0f;
-  const Vec2 fwd(-std::sin(yaw), -std::cos(yaw));  // screen y grows southwards, like z
-  const Vec2 side(-fwd.y, fwd.x);
-  drawn.arrow = {c + fwd * 11.0f, c - fwd * 7.0f + side * 7.0f, c - fwd * 7.0f - side * 7.0f};
-  p.draw_polygon({c + fwd * 13.0f, c - fwd * 8.5f + side * 8.5f, c - fwd * 8.5f - side * 8.5f}, kDark);
-  p.draw_polygon(drawn.arrow, kPale);
-
   const float below = picture.end().y;
   p.draw_string_shadow(font, Vec2(picture.position.x, below + 17.0f), heading_text(), kTextSize, kPale,
                        Color(0, 0, 0, 1));
@@ -389,6 +382,16 @@ void NavigationHud::draw_labels(ui::Painter& p, Vec2 screen) {
   }
 }
 
+void NavigationHud::draw_arrow(ui::Painter& p) {
+  const Vec2 c = map_center();
+  const float yaw = game && game->player ? game->player->yaw : 0.0f;
+  const Vec2 fwd(-std::sin(yaw), -std::cos(yaw));  // screen y grows southwards, like z
+  const Vec2 side(-fwd.y, fwd.x);
+  drawn.arrow = {c + fwd * 11.0f, c - fwd * 7.0f + side * 7.0f, c - fwd * 7.0f - side * 7.0f};
+  p.draw_polygon({c + fwd * 13.0f, c - fwd * 8.5f + side * 8.5f, c - fwd * 8.5f - side * 8.5f}, kDark);
+  p.draw_polygon(drawn.arrow, kPale);
+}
+
 void NavigationHud::_draw(ui::Painter& p) {
   drawn = Drawn{};
   if (!game) return;
@@ -405,6 +408,8 @@ void NavigationHud::_draw(ui::Painter& p) {
     drawn.enemy_pins.push_back(mp);
     draw_pin(p, mp, kEnemyPin, drawn.enemy_pin_radius);
   }
+  // The player's heading is drawn last, over every pin.
+  draw_arrow(p);
 }
 
 }  // namespace game
