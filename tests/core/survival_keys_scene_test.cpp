@@ -2,6 +2,7 @@
 // input order they rely on, and the two HUD lines.
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_item_selector.h"
+#include "engine/ui/button.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -57,6 +58,11 @@ protected:
     tree_->push_input(InputEvent::mouse_button_event(engine::mouse_button::LEFT, false, {600, 300}));
   }
   MouseMode mouse() { return tree_->input().mouse_mode(); }
+  // The satchel's shown close button: its header's X once fitted to the screen.
+  void close_satchel() {
+    auto* x = hud()->inventory_panel->find_child_of<engine::ui::Button>("ModalClose");
+    (x ? x : hud()->close_button)->press();
+  }
   game::FantasyUi* hud() { return game()->presentation; }
 };
 
@@ -141,8 +147,7 @@ TEST_F(Keys, PanelsLockTheControlsAndFreeTheMouse) {
     std::function<void()> open, close;
   };
   const Opener openers[] = {
-      {"satchel (I, its close button)", [&] { press(key::I); },
-       [&] { hud()->close_button->press(); }},
+      {"satchel (I, its close button)", [&] { press(key::I); }, [&] { close_satchel(); }},
       {"forge (C, C)", [&] { press(key::C); }, [&] { press(key::C); }},
       {"forge (E, close button)", [&] { press(key::E); }, [&] { hud()->close_button->press(); }},
       {"a module's panel", [&] { other->open = true; g->_menu_state(); },
@@ -190,7 +195,7 @@ TEST_F(Keys, AnOpenSatchelSwallowsKeys) {
   press(key::I);
   press(key::ESCAPE);
   EXPECT_TRUE(g->inventory_panel->panel_open());
-  hud()->close_button->press();
+  close_satchel();
   EXPECT_FALSE(g->inventory_panel->panel_open());
 }
 
@@ -405,7 +410,7 @@ TEST_F(Keys, AToldMessageShowsForFiveSecondsAndANewerOneReplacesIt) {
   press(key::I);
   ticks(5 * 60 + 1);
   press(key::ESCAPE);
-  hud()->close_button->press();
+  close_satchel();
   ticks(1);
   EXPECT_EQ(hud()->notice->text(), "");
 }
