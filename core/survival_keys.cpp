@@ -69,6 +69,10 @@ int Survival::progression_points() const {
 
 int Survival::sword_rank() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
+  return equipped_sword_tier();
+}
+
+int Survival::equipped_sword_tier() const {
   auto it = equipment.find("sword");
   return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
 }
@@ -87,11 +91,10 @@ void Survival::_unhandled_input(engine::InputEvent& event) {
   // 2 and 3 belong to the settings menu: F10 toggles it at any time, and while it
   // is open only Escape (closing it) counts. Both act once that module exists.
   const bool forge_open = craft_panel && craft_panel->panel_open();
-  // 4. A panel other than the forge swallows the keys.
+  // 4. A panel other than the forge swallows the keys. With the forge open every
+  // key acts, so C or F close it; the actions that must not run under a menu
+  // (interact, a module's panel) test the lock themselves.
   if (player && player->controls_locked && !forge_open) return;
-  // With the forge open only the keys that close it, save or load act, so no
-  // other menu opens over it.
-  if (forge_open && k != key::C && k != key::F && k != key::ESCAPE && k != key::F6 && k != key::F9) return;
   if (handle_key(k)) event.handled = true;
 }
 
