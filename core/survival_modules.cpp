@@ -11,6 +11,7 @@
 #include "core/player.h"
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
+#include "interface/full_map.h"
 #include "interface/mobile_controls.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/modal_accessibility.h"
@@ -45,6 +46,7 @@ void Survival::create_restored_modules() {
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
   // 17 expeditions       expeditions           plain node; section "expeditions"
   // 18 full_map          full_map              make_overlay(150)
+  attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
 }
