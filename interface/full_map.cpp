@@ -258,33 +258,41 @@ void FullMap::_process(double delta) {
 void FullMap::draw_landmarks(ui::Painter& p, const Rect2& sq) {
   auto& font = *FantasyUi::serif();
   const Rect2 inner = sq.shrink(12.0f, 12.0f, 12.0f, 12.0f);
-  std::vector<Rect2> taken;
+  constexpr float kDisc = 10.0f;
+  // The discs first, so that no later disc is drawn over an earlier name.
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const Landmark& t = targets[i];
-    const Vec2 at = point(t.at);
-    if (!inner.has_point(at)) continue;
-    const int number = static_cast<int>(i) + 1;
+    const Vec2 at = point(targets[i].at);
+    if (inner.has_point(at)) drawn.discs.push_back({static_cast<int>(i) + 1, at});
+  }
+  std::vector<Rect2> taken;
+  for (const auto& [number, at] : drawn.discs) {
+    const Landmark& t = targets[static_cast<std::size_t>(number - 1)];
+    p.draw_circle(at, kDisc, kDarkBox);
+    p.draw_circle_outline(at, kDisc, t.color, 2.0f);
+    const std::string n = std::to_string(number);
+    const Vec2 nsize = ui::Painter::measure(font, n, 12);
+    p.draw_string(font, Vec2(std::round(at.x - nsize.x * 0.5f), std::round(at.y + 4.5f)), n, 12, t.color);
+  }
+  for (const auto& [number, at] : drawn.discs) {
+    const Landmark& t = targets[static_cast<std::size_t>(number - 1)];
     const Vec2 tsize = ui::Painter::measure(font, t.name, kLabelSize);
     const Vec2 box_size(tsize.x + 14.0f, 22.0f);
     Rect2 box(Vec2(at.x + 12.0f, at.y - 12.0f - box_size.y), box_size);
     if (box.end().x > sq.end().x) box.position.x = at.x - 12.0f - box_size.x;
     box.position = glm::round(box.position);
-    const bool clear = encloses(sq, box) &&
-                       std::none_of(taken.begin(), taken.end(), [&](const Rect2& o) { return o.intersects(box); });
-    if (clear) {
-      auto style = FantasyUi::style(kDarkBox, t.color.lerp(Color(0, 0, 0, 1), 0.3f));
-      style->set_content_margin_all(3.0f);
-      p.draw_style_box(*style, box);
-      text(p, box.position + Vec2(7.0f, 16.0f), t.name, kLabelSize, t.color);
-      taken.push_back(box);
-      drawn.labels.push_back({number, t.name, box});
-    }
-    p.draw_circle(at, 10.0f, kDarkBox);
-    p.draw_circle_outline(at, 10.0f, t.color, 2.0f);
-    const std::string n = std::to_string(number);
-    const Vec2 nsize = ui::Painter::measure(font, n, 12);
-    p.draw_string(font, Vec2(std::round(at.x - nsize.x * 0.5f), std::round(at.y + 4.5f)), n, 12, t.color);
-    drawn.discs.push_back({number, at});
+    // A name covers no earlier name and no other landmark's disc.
+    bool clear = encloses(sq, box) &&
+                 std::none_of(taken.begin(), taken.end(), [&](const Rect2& o) { return o.intersects(box); });
+    for (const auto& [other, other_at] : drawn.discs)
+      if (clear && other != number)
+        clear = !box.intersects(Rect2(other_at - Vec2(kDisc), Vec2(2.0f * kDisc)));
+    if (!clear) continue;
+    auto style = FantasyUi::style(kDarkBox, t.color.lerp(Color(0, 0, 0, 1), 0.3f));
+    style->set_content_margin_all(3.0f);
+    p.draw_style_box(*style, box);
+    text(p, box.position + Vec2(7.0f, 16.0f), t.name, kLabelSize, t.color);
+    taken.push_back(box);
+    drawn.labels.push_back({number, t.name, box});
   }
 }
 

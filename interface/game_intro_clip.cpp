@@ -34,12 +34,16 @@ constexpr const char* kPickaxe = "assets/models/IronPickaxe.glb";
 constexpr float kPi = std::numbers::pi_v<float>;
 const Vec3 kVeinAt(1.8f, 0.0f, 0.0f);
 const Vec3 kRaptorAt(1.75f, 0.0f, -0.15f);
+constexpr float kRaptorScale = 2.0f;
 const Vec3 kHand(0.28f, 0.95f, 0.12f);  // the right hand, in the actor's frame
 
 float smooth(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   return t * t * (3.0f - 2.0f * t);
 }
+
+// The yaw that turns a model facing -z (as the game's models do) along `d`.
+float facing(const Vec3& d) { return std::atan2(-d.x, -d.z); }
 
 // A model that did not load is an empty node: it counts as missing.
 bool has_content(const engine::Node& n) { return n.child_count() > 0; }
@@ -105,10 +109,13 @@ void GameIntro::build_clip() {
     vein->hide();
   }
   if (auto r = engine::instantiate_model(wildlife_models::RAPTOR_MODEL); has_content(*r)) {
-    raptor = static_cast<Node3D*>(stage->add_child(std::move(r)));
-    raptor->set_name("TutorialLowLevelRaptor");
+    raptor = stage->add<Node3D>("TutorialLowLevelRaptor");
     raptor->set_position(kRaptorAt);
-    raptor->set_scale(Vec3(2.0f));
+    raptor->set_scale(Vec3(kRaptorScale));
+    // The game's raptor model is made at world size: inside the node it keeps the
+    // size it has next to the player in the game.
+    auto* body = static_cast<Node3D*>(raptor->add_child(std::move(r)));
+    body->set_scale(Vec3(1.0f / kRaptorScale));
     raptor->hide();
   }
   // The tools hang in the actor's right hand; their scale undoes the actor's.
@@ -175,8 +182,8 @@ void GameIntro::pose_clip(int s, double td) {
         shrink = std::max(0.001f, 1.0f - fall);
       }
       const float sway = t < 0.82f ? 0.12f * std::sin(static_cast<float>(elapsed) * 3.1f) : 0.0f;
-      raptor->set_rotation(Vec3(0.0f, std::atan2(to_actor.x, to_actor.z) + sway, tip));
-      raptor->set_scale(Vec3(2.0f * shrink));
+      raptor->set_rotation(Vec3(0.0f, facing(to_actor) + sway, tip));
+      raptor->set_scale(Vec3(kRaptorScale * shrink));
     }
   } else {
     actor_at = Vec3(0.9f, 0.0f, 0.9f);
@@ -185,7 +192,7 @@ void GameIntro::pose_clip(int s, double td) {
   if (actor) {
     actor->set_position(actor_at);
     const Vec3 d = look - actor_at;
-    float yaw = std::atan2(d.x, d.z);
+    float yaw = facing(d);
     if (s == 3) yaw += 0.35f * std::sin(static_cast<float>(elapsed) * 0.9f);
     actor->set_rotation(Vec3(0.0f, yaw, 0.0f));
   }

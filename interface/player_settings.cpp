@@ -225,11 +225,12 @@ void PlayerSettings::build_character_rows(ui::Control* column) {
   portrait->set_custom_minimum_size(Vec2(96.0f));
   auto* selectors = row->add<ui::VBoxContainer>("Selectors");
   selectors->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
+  // Each caption stands over its selector: modal closing makes every label wrap,
+  // and a wrapping label beside a control would shrink to nothing.
   auto selector = [&](const char* name, const char* title) {
-    auto* line = selectors->add<ui::HBoxContainer>(std::string(name) + "Row");
-    ui::Label* l = FantasyUi::label(line, title, 16);
-    l->set_custom_minimum_size(Vec2(80.0f, 0.0f));
-    auto* o = line->add<ui::OptionButton>(name);
+    ui::Label* l = FantasyUi::label(selectors, title, 15);
+    l->font_color = kMuted;
+    auto* o = selectors->add<ui::OptionButton>(name);
     FantasyUi::decorate(*o);
     o->font_size = 16;
     o->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
