@@ -15,6 +15,7 @@
 #include "interface/mobile_item_selector.h"
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
+#include "services/background_music.h"
 
 namespace game {
 
@@ -28,7 +29,8 @@ void Survival::create_restored_modules() {
   if (auto* nav = attach<NavigationHud>(std::make_unique<NavigationHud>(), nullptr, make_overlay(NavigationHud::LAYER)); presentation)
     presentation->navigation = nav;
   // 5  settings_menu     player_settings       overlay 30
-  // 6  music             background_music      overlay 180
+  // 6  music             background_music      overlay 180 (its own layer)
+  attach(std::make_unique<BackgroundMusic>(), &music);
   // 7  weapon_selector   mobile_item_selector  overlay 110
   attach(std::make_unique<MobileItemSelector>(), &weapon_selector, make_overlay(MobileItemSelector::LAYER));
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
