@@ -10,6 +10,7 @@
 #include "core/survival.h"
 #include "core/test_script.h"
 #include "core/world.h"
+#include "engine/audio/audio_server.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
+  // Sound, when a device opens; otherwise players follow the game clock silently.
+  engine::audio::audio().start();
   if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;
