@@ -11,10 +11,9 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
-#include "engine/os/system_file_dialog.h"
 #include "engine/scene/scene_tree.h"
-#include "engine/ui/file_picker.h"
 #include "interface/fantasy_ui.h"
+#include "services/music_picker.h"
 
 namespace game {
 
@@ -27,7 +26,7 @@ namespace {
 const Color kBackground{0.065f, 0.08f, 0.065f, 0.97f};
 const Color kMuted{0.80f, 0.78f, 0.72f, 1.0f};
 
-ui::Label* text_line(ui::Node* parent, const char* name, const std::string& text, int size, bool wrap) {
+ui::Label* text_line(engine::Node* parent, const char* name, const std::string& text, int size, bool wrap) {
   ui::Label* l = FantasyUi::label(parent, text, size);
   l->set_name(name);
   l->autowrap = wrap;
@@ -36,11 +35,11 @@ ui::Label* text_line(ui::Node* parent, const char* name, const std::string& text
 }
 
 template <class B>
-B* control_button(ui::Node* parent, const char* name, const std::string& text) {
+B* control_button(engine::Node* parent, const char* name, const std::string& text) {
   auto* b = parent->add<B>(name, text);
   FantasyUi::decorate(*b);
   b->font_size = 17;
-  b->set_custom_minimum_size(Vec2(0.0f, 40.0f));
+  b->set_custom_minimum_size(Vec2(0.0f, 38.0f));
   return b;
 }
 
@@ -55,7 +54,7 @@ MusicDialog::MusicDialog() : ui::AcceptDialog("MusicDialog") {
   b->move_child(scroll, b->child_count() - 2);
   column = scroll->add<ui::VBoxContainer>("Column");
   column->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
-  column->separation = 10;
+  column->separation = 8;
 }
 
 BackgroundMusic::BackgroundMusic() : ui::CanvasLayer("BackgroundMusic", LAYER) {}
@@ -94,9 +93,8 @@ Vec2 BackgroundMusic::dialog_size(Vec2 s) {
 engine::FileDialogRequest BackgroundMusic::picker_request() {
   engine::FileDialogRequest r;
   r.title = PICKER_TITLE;
-  r.filters.push_back({"Audio files", engine::split_list("*.mp3,*.ogg,*.wav"),
-                       engine::split_list("audio/mpeg,audio/ogg,audio/wav,audio/x-wav")});
-  r.start_folder = engine::system_music_folder();
+  r.filters.push_back({"Audio files", {"*.mp3", "*.ogg", "*.wav"}, {"audio/mpeg", "audio/ogg", "audio/wav", "audio/x-wav"}});
+  r.start_folder = MusicPicker::music_folder();
   r.size = Vec2(760.0f, 520.0f);
   r.max_screen_share = 0.9f;
   return r;
@@ -163,7 +161,7 @@ void BackgroundMusic::build_dialog() {
   selector = c->add<ui::OptionButton>("TrackSelector");
   FantasyUi::decorate(*selector);
   selector->font_size = 17;
-  selector->set_custom_minimum_size(Vec2(0.0f, 40.0f));
+  selector->set_custom_minimum_size(Vec2(0.0f, 38.0f));
   selector->item_selected.connect([this](int index) { on_track_selected(index); });
 
   add_button = control_button<ui::Button>(c, "AddMusic", "ADD MUSIC FROM DEVICE");
@@ -176,7 +174,7 @@ void BackgroundMusic::build_dialog() {
   play_toggle->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
   play_toggle->toggled.connect([this](bool on) { on_play_toggled(on); });
   stop_button = control_button<ui::Button>(play_row, "Stop", "Stop");
-  stop_button->set_custom_minimum_size(Vec2(110.0f, 40.0f));
+  stop_button->set_custom_minimum_size(Vec2(110.0f, 38.0f));
   stop_button->pressed.connect([this] { on_stop(); });
 
   status = text_line(c, "Status", STATUS_STOPPED, 16, true);
@@ -206,7 +204,7 @@ void BackgroundMusic::build_dialog() {
   ui::Label* note = text_line(c, "Note", NOTE, 14, true);
   note->font_color = kMuted;
 
-  picker = add<ui::FilePicker>("MusicPicker");
+  picker = add<MusicPicker>("MusicPicker");
   picker->file_selected.connect([this](const std::string& path) { on_file_chosen(path); });
   picker->canceled.connect([this] { on_picker_canceled(); });
 }

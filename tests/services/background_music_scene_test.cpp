@@ -13,7 +13,7 @@
 #include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/io/prefs.h"
-#include "engine/ui/file_picker.h"
+#include "services/music_picker.h"
 #include "tests/core/survival_fixture.h"
 #include "tests/services/music_fixtures.h"
 
@@ -230,8 +230,9 @@ TEST_F(MusicScene, ImportsThroughThePickerAndSelectsTheTrack) {
   m->add_button->press();
   EXPECT_FALSE(m->panel_shown());
   EXPECT_TRUE(m->picker->is_open());
-  m->picker->close();
-  m->on_picker_canceled();
+  EXPECT_EQ(m->picker->request().title, "Choose music from your device");
+  frames(1);  // cancelled: the dialog comes back
+  EXPECT_FALSE(m->picker->is_open());
   EXPECT_TRUE(m->panel_shown());
 
   const std::string song = device_file("Harbour%20Lights.wav", music_fixtures::wav(2.0));
@@ -336,13 +337,15 @@ TEST_F(MusicScene, TheDialogFitsTheScreenAndScrolls) {
   m->show_panel();
   EXPECT_EQ(tree_->input().mouse_mode(), engine::MouseMode::Visible);
   frames(1);
+  engine::ui::Gui::of(*tree_).layout();
   EXPECT_EQ(m->dialog->title(), "ISLAND MUSIC");
   EXPECT_EQ(m->dialog->text(), "Choose a soundtrack for your journey.");
   EXPECT_EQ(m->dialog->size(), engine::Vec2(520, 612));
   EXPECT_EQ(m->dialog->position(), engine::Vec2(316, 18));
 
   engine::ui::Gui::of(*tree_).set_canvas_size(engine::Vec2(800, 360));
-  frames(2);
+  frames(1);
+  engine::ui::Gui::of(*tree_).layout();
   EXPECT_LE(m->dialog->size().y, 360.0f);
   EXPECT_GE(m->dialog->position().y, 0.0f);
   EXPECT_GT(m->dialog->scroll->max_scroll_vertical(), 0) << "the controls scroll on a short screen";
