@@ -58,7 +58,7 @@ struct Style {
   double lead_density; // chance of a new note on an eighth
   Voice arp_voice;
   Arp arp;
-  int arp_octave;
+  int arp_octave;      // below the melody's, so the two keep apart
   BassLine bass;
   Voice pad;           // Voice::Kick means no pad
   bool drums;
@@ -71,14 +71,14 @@ const std::vector<Style>& styles() {
   static const std::vector<Style> s = {
       // A calm dawn: D major, rising bell arpeggios, a flute over soft pads.
       {"campus_morning", 0xda57, 76, 16, 62, kMajor, {0, 4, 5, 3}, false, "AABA", Voice::Flute, 1,
-       0.42, Voice::Bell, Arp::Up, 1, BassLine::Whole, Voice::Pad, false, -20.0, 5200, 0.30},
+       0.42, Voice::Bell, Arp::Up, 0, BassLine::Whole, Voice::Pad, false, -20.0, 5200, 0.30},
       // A quiet camp: F major, a plucked guitar-like figure, sparse keys, no drums.
       {"quiet_library", 0xca3b, 64, 12, 65, kMajor, {0, 2, 3, 0, 5, 3, 4, 4}, true, "ABA",
        Voice::Keys, 1, 0.30, Voice::Pluck, Arp::Broken, 0, BassLine::Whole, Voice::Pad, false, -21.5,
        4200, 0.26},
       // Mountain air: E dorian, open fifths, a wandering flute and marimba.
       {"mountain_air", 0x3a17, 84, 16, 64, kDorian, {0, 6, 3, 0}, false, "ABAB", Voice::Flute, 1,
-       0.38, Voice::Marimba, Arp::UpDown, 1, BassLine::RootFifth, Voice::Pad, false, -20.0, 5600,
+       0.38, Voice::Marimba, Arp::UpDown, 0, BassLine::RootFifth, Voice::Pad, false, -20.0, 5600,
        0.34},
       // An orchard walk: G major, walking bass, marimba tune and a light shaker.
       {"orchard_walk", 0x0c4a, 104, 20, 67, kMajor, {0, 3, 4, 0, 5, 3, 1, 4}, false, "AABAC",
@@ -92,7 +92,7 @@ const std::vector<Style>& styles() {
        Voice::Keys, Arp::Broken, 0, BassLine::Whole, Voice::Pad, false, -22.0, 3600, 0.42},
       // A sunlit clearing: A mixolydian, bright pluck pulse, soft kick and shaker, flute tune.
       {"solar_day", 0x501a, 112, 20, 69, kMixolydian, {0, 6, 3, 0, 0, 4, 3, 6}, false, "AABAB",
-       Voice::Flute, 1, 0.50, Voice::Pluck, Arp::Up, 1, BassLine::RootFifth, Voice::Pad, true,
+       Voice::Flute, 1, 0.50, Voice::Pluck, Arp::Up, 0, BassLine::RootFifth, Voice::Pad, true,
        -18.5, 6800, 0.20},
       // A gentle discovery: B-flat major, pizzicato ostinato answered by a bell.
       {"gentle_discovery", 0x9e01, 90, 16, 58, kMajor, {0, 1, 3, 4}, false, "ABAB", Voice::Bell, 2,
@@ -104,7 +104,7 @@ const std::vector<Style>& styles() {
        -21.0, 3900, 0.24},
       // Returning home: E major, a hymn-like keys tune over a full pad and bell arpeggio.
       {"returning_home", 0x4e3e, 80, 16, 64, kMajor, {0, 5, 3, 4, 0, 5, 1, 4}, false, "ABAC",
-       Voice::Keys, 1, 0.36, Voice::Bell, Arp::Up, 1, BassLine::RootFifth, Voice::Pad, false, -20.0,
+       Voice::Keys, 1, 0.36, Voice::Bell, Arp::Up, 0, BassLine::RootFifth, Voice::Pad, false, -20.0,
        5000, 0.32},
   };
   return s;
