@@ -4,6 +4,8 @@
 // bytes is checked against the buffer; nothing is read past its end.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,32 @@ protected:
   StreamInfo info_;
 };
 
+// Decoded values as the mixer takes them: finite, within -1..1.
+inline float clean_sample(float v) { return v == v ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+
+// A read-only view of bytes for decoder libraries that pull their input through
+// callbacks; every move is bounded by the buffer.
+struct MemoryCursor {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
+  std::size_t read(void* out, std::size_t want) {
+    const std::size_t n = std::min(want, size - at);
+    if (n) std::memcpy(out, data + at, n);
+    at += n;
+    return n;
+  }
+  // SEEK_SET, SEEK_CUR or SEEK_END; false (and no move) outside the buffer.
+  bool seek(std::int64_t offset, int whence) {
+    std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<std::int64_t>(at)
+                        : whence == SEEK_END ? static_cast<std::int64_t>(size) : -1;
+    if (base < 0) return false;
+    if (offset < -base || offset > static_cast<std::int64_t>(size) - base) return false;
+    at = static_cast<std::size_t>(base + offset);
+    return true;
+  }
+};
+
 // Sound already in memory as samples (clips, WAV): reads and seeks are exact.
 class SampleDecoder : public Decoder {
 public:
@@ -49,6 +77,21 @@ protected:
   }
   std::int64_t pos_ = 0;
 };
+
+// Sets the reason a decoder refused its bytes; always false.
+inline bool decode_fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return false;
+}
+
+// A decoder of type D over `bytes` when its open(error) accepts them.
+template <class D>
+std::unique_ptr<Decoder> open_as(const std::shared_ptr<const Bytes>& bytes, std::string* error) {
+  if (!bytes) return decode_fail(error, "no bytes"), nullptr;
+  auto d = std::make_unique<D>(bytes);
+  if (!d->open(error)) return nullptr;
+  return d;
+}
 
 // A decoder of exactly `format` over `bytes` (kept alive by the decoder), or nullptr
 // with the reason in `error`. Pcm opens a reader over a clip.

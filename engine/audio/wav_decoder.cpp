@@ -15,21 +15,16 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-bool fail(std::string* error, const char* why) {
-  if (error) *error = why;
-  return false;
-}
-
 enum class Encoding { Pcm, Float };
 
 class WavDecoder : public SampleDecoder {
 public:
   explicit WavDecoder(std::shared_ptr<const Bytes> bytes) : bytes_(std::move(bytes)) {}
 
-  bool parse(std::string* error) {
+  bool open(std::string* error) {
     const Bytes& b = *bytes_;
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-      return fail(error, "not a WAV file");
+      return decode_fail(error, "not a WAV file");
     std::size_t at = 12;
     bool have_fmt = false;
     while (b.size() - at >= 8) {
@@ -38,15 +33,15 @@ public:
       const std::size_t body = at + 8;
       const std::size_t left = b.size() - body;
       if (std::memcmp(h, "fmt ", 4) == 0) {
-        if (size < 16 || size > left) return fail(error, "WAV format chunk cut short");
+        if (size < 16 || size > left) return decode_fail(error, "WAV format chunk cut short");
         if (!read_format(b.data() + body, size, error)) return false;
         have_fmt = true;
       } else if (std::memcmp(h, "data", 4) == 0) {
-        if (!have_fmt) return fail(error, "WAV data before its format");
+        if (!have_fmt) return decode_fail(error, "WAV data before its format");
         data_ = body;
         const std::size_t bytes = std::min<std::size_t>(size, left);
         info_.length_frames = static_cast<std::int64_t>(bytes / frame_bytes_);
-        if (info_.length_frames <= 0) return fail(error, "WAV file holds no sound");
+        if (info_.length_frames <= 0) return decode_fail(error, "WAV file holds no sound");
         return true;
       }
       // Chunks are padded to an even size.
@@ -54,7 +49,7 @@ public:
       if (skip > left) break;
       at = body + skip;
     }
-    return fail(error, have_fmt ? "WAV file has no data" : "WAV file has no format");
+    return decode_fail(error, have_fmt ? "WAV file has no data" : "WAV file has no format");
   }
 
   int read(float* out, int frames) override {
@@ -105,22 +100,22 @@ private:
     const int align = le16(f + 12);
     bits_ = le16(f + 14);
     if (tag == 0xFFFE) {  // extensible: the real tag opens the sub-format GUID
-      if (size < 40) return fail(error, "WAV extensible format cut short");
+      if (size < 40) return decode_fail(error, "WAV extensible format cut short");
       tag = le16(f + 24);
     }
     if (tag == 1) {
       encoding_ = Encoding::Pcm;
-      if (bits_ != 8 && bits_ != 16 && bits_ != 24 && bits_ != 32) return fail(error, "WAV sample size not supported");
+      if (bits_ != 8 && bits_ != 16 && bits_ != 24 && bits_ != 32) return decode_fail(error, "WAV sample size not supported");
     } else if (tag == 3) {
       encoding_ = Encoding::Float;
-      if (bits_ != 32) return fail(error, "WAV float size not supported");
+      if (bits_ != 32) return decode_fail(error, "WAV float size not supported");
     } else {
-      return fail(error, "WAV encoding not supported");
+      return decode_fail(error, "WAV encoding not supported");
     }
-    if (channels != 1 && channels != 2) return fail(error, "WAV channel count not supported");
-    if (rate < 1 || rate > 384000) return fail(error, "WAV sample rate not supported");
+    if (channels != 1 && channels != 2) return decode_fail(error, "WAV channel count not supported");
+    if (rate < 1 || rate > 384000) return decode_fail(error, "WAV sample rate not supported");
     frame_bytes_ = static_cast<std::size_t>(channels) * (bits_ / 8);
-    if (static_cast<std::size_t>(align) != frame_bytes_) return fail(error, "WAV block size does not match");
+    if (static_cast<std::size_t>(align) != frame_bytes_) return decode_fail(error, "WAV block size does not match");
     info_.channels = channels;
     info_.sample_rate = static_cast<int>(rate);
     return true;
@@ -136,10 +131,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> open_wav(const std::shared_ptr<const Bytes>& bytes, std::string* error) {
-  if (!bytes) return fail(error, "no bytes"), nullptr;
-  auto d = std::make_unique<WavDecoder>(bytes);
-  if (!d->parse(error)) return nullptr;
-  return d;
+  return open_as<WavDecoder>(bytes, error);
 }
 
 }  // namespace engine::audio

@@ -15,6 +15,7 @@
 #include "engine/io/prefs.h"
 #include "services/music_picker.h"
 #include "tests/core/survival_fixture.h"
+#include "tests/engine/audio/audio_fixtures.h"
 #include "tests/services/music_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -261,6 +262,30 @@ TEST_F(MusicScene, ImportsThroughThePickerAndSelectsTheTrack) {
   EXPECT_EQ(m->feedback->text(), "Supported formats: MP3, OGG Vorbis and WAV.");
   EXPECT_TRUE(m->panel_shown());
   EXPECT_EQ(m->selected, 10);
+}
+
+TEST_F(MusicScene, ImportedOggAndMp3LoopFromTheirStart) {
+  BackgroundMusic* m = start_music();
+  ASSERT_TRUE(m);
+  struct Case {
+    const char* fixture;
+    engine::audio::Format format;
+  };
+  for (const Case& c : {Case{"tone_22050_mono.ogg", engine::audio::Format::Ogg},
+                        Case{"music_44100_stereo.mp3", engine::audio::Format::Mp3}}) {
+    const auto bytes = audio_fixtures::encoded(c.fixture);
+    ASSERT_FALSE(bytes.empty()) << c.fixture;
+    m->on_file_chosen(device_file(c.fixture, audio_fixtures::as_text(bytes)));
+    EXPECT_EQ(m->feedback->text(), std::string("Saved on this device: ") + fs::path(c.fixture).stem().string());
+    const auto& stream = m->player->stream();
+    ASSERT_TRUE(stream) << c.fixture;
+    EXPECT_EQ(stream->format(), c.format);
+    EXPECT_TRUE(stream->loop());
+    EXPECT_EQ(stream->loop_begin(), 0);
+    EXPECT_EQ(stream->loop_end(), 0) << "the whole stream, from its start";
+    EXPECT_TRUE(m->player->is_playing());
+  }
+  EXPECT_EQ(m->library.tracks.size(), 2u);
 }
 
 TEST_F(MusicScene, ATrackThatCannotBePlayedStopsTheMusic) {

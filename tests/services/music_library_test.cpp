@@ -167,7 +167,6 @@ TEST_F(MusicLibraryTest, RefusesWhatIsNotPlayableMusic) {
 
 TEST_F(MusicLibraryTest, StoresTheCopyUnderItsDigestAndFormat) {
   const std::string mp3 = music_fixtures::mp3(40);
-  if (!MusicLibrary::decode(mp3, "mp3")) GTEST_SKIP() << "this build has no MP3 decoder yet";
   const auto r = library.add_file(picked("Island%20Song.wav", mp3));
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.index, 0);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -61,6 +63,26 @@ inline std::string scratch_path(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("vellmora-audio-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
+}
+
+}  // namespace audio_fixtures
+
+namespace audio_fixtures {
+
+// An encoded fixture made at build time by tools/audiofix ("tone_22050_mono.ogg").
+inline engine::audio::Bytes encoded(const std::string& name) {
+  std::ifstream in(std::string(VELLMORA_AUDIO_FIXTURES) + "/" + name, std::ios::binary);
+  return engine::audio::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fixtures' tone: 440 Hz left (and mono), 660 Hz right, at half scale.
+inline std::vector<float> tone_wave(int rate, int channels, double seconds) {
+  const auto frames = static_cast<std::size_t>(rate * seconds);
+  std::vector<float> s(frames * static_cast<std::size_t>(channels));
+  for (std::size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      s[i * channels + c] = static_cast<float>(0.5 * std::sin(2 * M_PI * (c ? 660.0 : 440.0) * i / rate));
+  return s;
 }
 
 }  // namespace audio_fixtures
