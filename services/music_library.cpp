@@ -1,6 +1,7 @@
 #include "services/music_library.h"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/audio/audio_stream.h"
 #include "engine/crypto/crypto.h"
@@ -74,12 +75,10 @@ bool MusicLibrary::valid_filename(std::string_view name) {
 }
 
 std::string MusicLibrary::detect_format(std::string_view bytes) {
-  if (bytes.size() < 12) return "";
-  if (bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE") return "wav";
-  if (bytes.substr(0, 4) == "OggS") return "ogg";
-  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-  if (bytes.substr(0, 3) == "ID3" || (b0 == 0xFF && (b1 & 0xE0) == 0xE0)) return "mp3";
-  return "";
+  // The engine's sniffing, by the first bytes only.
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const engine::audio::Format f = engine::audio::detect_format(std::span<const std::uint8_t>(data, bytes.size()));
+  return f == engine::audio::Format::None ? "" : engine::audio::format_name(f);
 }
 
 std::shared_ptr<engine::audio::AudioStream> MusicLibrary::decode(std::string_view bytes, std::string_view format) {
