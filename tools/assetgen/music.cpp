@@ -366,51 +366,73 @@ struct MelodyNote {
   int start, length, degree;
 };
 
+// One bar's rhythm in eighths (summing to 8); a negative length is a rest. The busy
+// cells come first: a denser style draws from more of the front of the list.
+const std::vector<std::vector<int>>& rhythm_cells() {
+  static const std::vector<std::vector<int>> cells = {
+      {1, 1, 2, 1, 1, 2}, {2, 1, 1, 2, 2}, {1, 1, 2, 4}, {3, 1, 2, 2}, {2, 2, 2, 2},
+      {3, 1, 4},          {2, 2, 4},       {4, 2, 2},    {2, -2, 2, 2}, {6, 2},
+      {4, -2, 2},         {4, 4},
+  };
+  return cells;
+}
+
+// A chord tone a short way from `from` (0..11), seldom the same note twice.
+int chord_tone_near(int from, int chord, Rng& rng) {
+  std::vector<int> near;
+  for (int c = chord - 7; c <= chord + 14; c += 1) {
+    const int rel = ((c - chord) % 7 + 7) % 7;
+    if ((rel == 0 || rel == 2 || rel == 4) && c >= 0 && c <= 11 && std::abs(c - from) <= 3) near.push_back(c);
+  }
+  if (near.empty()) return std::clamp(chord, 0, 11);
+  if (near.size() > 1) near.erase(std::remove(near.begin(), near.end(), from), near.end());
+  if (near.empty()) return from;
+  return near[static_cast<size_t>(rng.below(static_cast<int>(near.size())))];
+}
+
 std::vector<MelodyNote> phrase(const Style& s, int first_bar, Rng& rng) {
   std::vector<MelodyNote> out;
+  const auto& cells = rhythm_cells();
+  // Density 0.2 draws from the calm end of the list, 0.55 from almost all of it.
+  const int span = static_cast<int>(cells.size());
+  const int busiest = std::clamp(static_cast<int>(std::lround((0.7 - s.lead_density) * span)), 0, span - 4);
   int degree = 4 + rng.below(3);
-  int e = 0;
-  while (e < 32) {
-    const int bar = first_bar + e / 8;
-    const int chord = s.chords[static_cast<size_t>(bar) % s.chords.size()];
-    const bool strong = e % 4 == 0;
-    const bool last_bar = e >= 24;
-    if (!strong && rng.unit() > s.lead_density) {
-      ++e;
-      continue;
-    }
-    if (strong && !last_bar && rng.unit() > 0.55 + s.lead_density * 0.5) {
-      e += 2;
-      continue;
-    }
-    if (strong) {
-      // A chord tone near the last note.
-      int best = degree, best_dist = 99;
-      for (int c : {chord, chord + 2, chord + 4, chord + 7, chord + 9, chord + 11, chord - 3, chord - 5}) {
-        const int dist = std::abs(c - degree) + (c == degree ? 1 : 0) * rng.below(2);
-        if (c >= 0 && c <= 11 && dist < best_dist) {
-          best = c;
-          best_dist = dist;
+  int direction = rng.below(2) ? 1 : -1;
+  for (int bar = 0; bar < 4; ++bar) {
+    const int chord = s.chords[static_cast<size_t>(first_bar + bar) % s.chords.size()];
+    // The phrase's last bar holds a long note or two.
+    const std::vector<int> cell =
+        bar == 3 ? (rng.below(2) ? std::vector<int>{4, 4} : std::vector<int>{2, 2, 4})
+                 : cells[static_cast<size_t>(busiest + rng.below(span - busiest))];
+    int e = bar * 8;
+    for (int len : cell) {
+      if (len < 0) {
+        e += -len;
+        continue;
+      }
+      if (e % 4 == 0) {
+        degree = chord_tone_near(degree, chord, rng);
+      } else {
+        // Stepwise, mostly on in the same direction, turning at the edges.
+        if (rng.unit() < 0.25) direction = -direction;
+        degree += direction * (rng.unit() < 0.8 ? 1 : 2);
+        if (degree < 1 || degree > 10) {
+          direction = -direction;
+          degree = std::clamp(degree, 0, 11);
         }
       }
-      degree = best;
-    } else {
-      static constexpr std::array<int, 6> steps = {-2, -1, -1, 1, 1, 2};
-      degree = std::clamp(degree + steps[static_cast<size_t>(rng.below(6))], 0, 11);
+      out.push_back({e, len, degree});
+      e += len;
     }
-    int length = last_bar && e >= 28 ? 32 - e : 1 + rng.below(strong ? 4 : 2);
-    if (e >= 24 && strong && e + length > 28 && e < 28) length = std::min(length, 28 - e);
-    length = std::min(length, 32 - e);
-    out.push_back({e, length, degree});
-    e += length;
   }
-  // The phrase comes to rest on the tonic or the fifth of its last chord.
+  // The phrase comes to rest on the root or the fifth of its last chord.
   if (!out.empty()) {
     const int chord = s.chords[static_cast<size_t>(first_bar + 3) % s.chords.size()];
     MelodyNote& last = out.back();
-    const int a = chord, b = chord + 4;
-    last.degree = std::abs(a - last.degree) <= std::abs(b - last.degree) ? a : b;
-    if (last.degree < 0) last.degree += 7;
+    int best = chord;
+    for (int c : {chord, chord + 4, chord + 7, chord - 3})
+      if (c >= 0 && c <= 11 && std::abs(c - last.degree) < std::abs(best - last.degree)) best = c;
+    last.degree = std::clamp(best, 0, 11);
   }
   return out;
 }
