@@ -11,9 +11,10 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/io/files.h"
 #include "engine/io/prefs.h"
+#include "engine/os/system_file_dialog.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/file_picker.h"
 #include "interface/fantasy_ui.h"
-#include "services/music_picker.h"
 
 namespace game {
 
@@ -93,8 +94,10 @@ Vec2 BackgroundMusic::dialog_size(Vec2 s) {
 engine::FileDialogRequest BackgroundMusic::picker_request() {
   engine::FileDialogRequest r;
   r.title = PICKER_TITLE;
-  r.filters.push_back({"Audio files", {"*.mp3", "*.ogg", "*.wav"}, {"audio/mpeg", "audio/ogg", "audio/wav", "audio/x-wav"}});
-  r.start_folder = MusicPicker::music_folder();
+  r.filters.push_back({"Audio files", engine::split_list("*.mp3,*.ogg,*.wav"),
+                       engine::split_list("audio/mpeg,audio/ogg,audio/wav,audio/x-wav")});
+  // Used only when the folder exists ("" when there is none).
+  r.start_folder = engine::system_music_folder();
   r.size = Vec2(760.0f, 520.0f);
   r.max_screen_share = 0.9f;
   return r;
@@ -204,7 +207,7 @@ void BackgroundMusic::build_dialog() {
   ui::Label* note = text_line(c, "Note", NOTE, 14, true);
   note->font_color = kMuted;
 
-  picker = add<MusicPicker>("MusicPicker");
+  picker = add<ui::FilePicker>("MusicPicker");
   picker->file_selected.connect([this](const std::string& path) { on_file_chosen(path); });
   picker->canceled.connect([this] { on_picker_canceled(); });
 }

@@ -20,12 +20,14 @@
 
 namespace engine {
 class AudioStreamPlayer;
+namespace ui {
+class FilePicker;
+}
 }  // namespace engine
 
 namespace game {
 
 class Survival;
-class MusicPicker;
 
 // The dialog: AcceptDialog with a scrolling column of controls between its text and
 // its confirm button.
@@ -134,7 +136,7 @@ public:
 
   Survival* game = nullptr;
   engine::AudioStreamPlayer* player = nullptr;
-  MusicPicker* picker = nullptr;
+  engine::ui::FilePicker* picker = nullptr;
   MusicDialog* dialog = nullptr;
   engine::ui::OptionButton* selector = nullptr;
   engine::ui::Button* add_button = nullptr;

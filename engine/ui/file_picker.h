@@ -7,7 +7,8 @@
 //
 // Backend::Auto uses the desktop's dialog when a display exists, the layout is not
 // mobile, and zenity or kdialog is found; VELLMORA_FILE_DIALOG=own forces the
-// engine's dialog. A desktop dialog that fails to start falls back to the engine's.
+// engine's dialog. A desktop dialog that fails to start, or fails while open,
+// falls back to the engine's.
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
   Backend backend = Backend::Auto;
   // The mobile layout never uses the desktop's dialog.
   bool mobile = false;
+  // The overlay layer the engine's dialog is drawn on (above the game's panels).
+  int layer = 250;
 
   // Opens the dialog (a picker already open is closed first, with no answer).
   void open(const FileDialogRequest& request);
@@ -55,6 +58,8 @@ private:
 
   std::unique_ptr<SystemFileDialog> system_;
   FileDialog* own_ = nullptr;
+  Node* own_layer_ = nullptr;
+  FileDialogRequest request_;
   bool using_system_ = false;
 };
 

@@ -13,7 +13,8 @@
 #include "engine/audio/audio_stream.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/io/prefs.h"
-#include "services/music_picker.h"
+#include "engine/ui/file_dialog.h"
+#include "engine/ui/file_picker.h"
 #include "tests/core/survival_fixture.h"
 #include "tests/engine/audio/audio_fixtures.h"
 #include "tests/services/music_fixtures.h"
@@ -231,10 +232,15 @@ TEST_F(MusicScene, ImportsThroughThePickerAndSelectsTheTrack) {
   m->add_button->press();
   EXPECT_FALSE(m->panel_shown());
   EXPECT_TRUE(m->picker->is_open());
-  EXPECT_EQ(m->picker->request().title, "Choose music from your device");
-  frames(1);  // cancelled: the dialog comes back
+  // No display here: the engine's own dialog, with the request's title and size.
+  engine::ui::FileDialog* files = m->picker->own_dialog();
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->is_visible());
+  EXPECT_EQ(files->title(), "Choose music from your device");
+  files->cancel_button()->press();
+  frames(1);
   EXPECT_FALSE(m->picker->is_open());
-  EXPECT_TRUE(m->panel_shown());
+  EXPECT_TRUE(m->panel_shown()) << "cancelling opens the music dialog again";
 
   const std::string song = device_file("Harbour%20Lights.wav", music_fixtures::wav(2.0));
   m->add_button->press();
