@@ -123,8 +123,9 @@ public:
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
 
-  // Called by the window driver when the window asks to close. The root's scene
-  // may take it over (set_auto_accept_quit(false)); otherwise the tree quits.
+  // Called by the window driver when the window asks to close, and by the next
+  // iteration() or step_tick() after a stop signal (engine/os/stop_signals.h). The
+  // root's scene may take it over (set_auto_accept_quit(false)); otherwise the tree quits.
   void set_auto_accept_quit(bool on) { auto_accept_quit_ = on; }
   bool auto_accept_quit() const { return auto_accept_quit_; }
   void notify_close_request();
