@@ -18,6 +18,7 @@
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
+#include "services/background_music.h"
 
 namespace game {
 
@@ -32,7 +33,8 @@ void Survival::create_restored_modules() {
     presentation->navigation = nav;
   // 5  settings_menu     player_settings       overlay 30
   attach(std::make_unique<PlayerSettings>(), &settings_menu, make_overlay(PlayerSettings::LAYER));
-  // 6  music             background_music      overlay 180
+  // 6  music             background_music      overlay 180 (its own layer)
+  attach(std::make_unique<BackgroundMusic>(), &music);
   // 7  weapon_selector   mobile_item_selector  overlay 110
   attach(std::make_unique<MobileItemSelector>(), &weapon_selector, make_overlay(MobileItemSelector::LAYER));
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
