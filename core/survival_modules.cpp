@@ -15,6 +15,7 @@
 #include "interface/mobile_item_selector.h"
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
+#include "services/release_update.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void Survival::create_restored_modules() {
   // 1  presentation      fantasy_ui            overlay 10
   attach(std::make_unique<FantasyUi>(), &presentation);
   // 2  release_updates   release_update        overlay 230
+  attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
