@@ -19,6 +19,7 @@
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
 #include "services/background_music.h"
+#include "services/release_update.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ void Survival::create_restored_modules() {
   // 1  presentation      fantasy_ui            overlay 10
   attach(std::make_unique<FantasyUi>(), &presentation);
   // 2  release_updates   release_update        overlay 230
+  attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
