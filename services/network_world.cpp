@@ -88,6 +88,7 @@ void NetworkWorld::_enter_tree() {
 void NetworkWorld::_ready() {
   http_ = add<engine::net::HttpRequest>("AccountService");
   set_physics_process(true);
+  if (!autostart) return;
   if (mode == Mode::Server) {
     start_server();
   } else {

@@ -160,6 +160,7 @@ public:
   // How the server turns a peer away (a test may watch it).
   std::function<void(engine::net::PeerId)> disconnect_peer;
   std::function<void(engine::net::PeerId)> send_welcome;
+  std::function<void(engine::net::PeerId, const engine::net::Value&)> send_snapshot;
 
   // The request to the account service: `done` gets the reply object, or an empty
   // object on any failure. Does not block the step.
@@ -178,6 +179,13 @@ public:
   // Admits nobody new, journals and offers every dirty actor, writes the region file.
   void drain();
   bool draining = false;
+
+  // Tests build the region and drive the handlers themselves: no start-up then.
+  bool autostart = true;
+  // Replaces the account service for tests of the server's rules.
+  std::function<void(const std::string& path, const engine::Json& data, const std::string& method,
+                     std::function<void(const engine::Json&)> done)>
+      api_hook;
 
   // Server start-up, steps 1 to 6; false when it stopped the process.
   bool start_server();
@@ -206,7 +214,9 @@ public:
   void return_offline();
 
 protected:
-  NetworkWorld(const NetworkWorld&) = delete;
+  // A copy is an empty shell: the region, the actors and the connections belong
+  // to the one running world.
+  NetworkWorld(const NetworkWorld& other) : engine::Node3D(other) {}
   void _enter_tree() override;
   void _ready() override;
   void _physics_process(double delta) override;

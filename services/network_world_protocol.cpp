@@ -187,10 +187,10 @@ Value NetworkWorld::snapshot_for(const OnlineActor& receiver, const Value& playe
 }
 
 void NetworkWorld::_broadcast() {
-  if (!server) return;
+  if (!send_snapshot) return;
   const Value players = snapshot_players();
   for (const auto& a : actors)
-    if (a->connected) server->call(a->peer, "snapshot", {snapshot_for(*a, players)});
+    if (a->connected) send_snapshot(a->peer, snapshot_for(*a, players));
 }
 
 }  // namespace game

@@ -126,6 +126,9 @@ bool NetworkWorld::start_server() {
   send_welcome = [this](engine::net::PeerId p) {
     if (server) server->call(p, "welcome", {});
   };
+  send_snapshot = [this](engine::net::PeerId p, const engine::net::Value& s) {
+    if (server) server->call(p, "snapshot", {s});
+  };
   std::printf("Dedicated server ready on UDP %d\n", bound_port);
   std::fflush(stdout);
   return true;
@@ -133,6 +136,7 @@ bool NetworkWorld::start_server() {
 
 void NetworkWorld::_api(const std::string& path, const engine::Json& data, const std::string& method,
                         std::function<void(const engine::Json&)> done) {
+  if (api_hook) return api_hook(path, data, method, std::move(done));
   engine::net::HttpRequestOptions o;
   o.method = method == "PUT"      ? engine::net::HttpMethod::Put
              : method == "GET"    ? engine::net::HttpMethod::Get
