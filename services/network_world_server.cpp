@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/math/mathf.h"
+#include "engine/io/files.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_request.h"
 #include "engine/net/remote_calls.h"

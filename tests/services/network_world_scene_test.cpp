@@ -101,8 +101,10 @@ TEST_F(OnlineServer, MiningTakesThePickaxeTierOrTheRestThenFallsToAGather) {
   OnlineActor& a = join(2, 11);
   a.pickaxe = 5;
   world->ores[0].remaining = 3;
-  world->gathers[6].point = Vec3(-2.0f, 0.0f, -25.0f);  // a gather beside the gold
-  place(a, world->ores[0].point);
+  world->gathers[6].point = Vec3(-3.0f, 0.0f, -25.5f);  // a gather beside the gold
+  // Beside the gold only: the diamond lies 2 m further on.
+  const Vec3 spot(-3.0f, 0.0f, -27.0f);
+  place(a, spot);
   world->apply_action(2, "mine");
   EXPECT_EQ(world->ores[0].remaining, 0);
   EXPECT_EQ(a.inventory["gold"], 3);
@@ -112,9 +114,11 @@ TEST_F(OnlineServer, MiningTakesThePickaxeTierOrTheRestThenFallsToAGather) {
   EXPECT_TRUE(engine::file_exists(NetworkWorld::WORLD_SAVE_PATH));  // the first ore mined makes the file
   // Cooldown: a second request 0.3 s later does nothing.
   ticks(18);
+  place(a, spot);
   world->apply_action(2, "mine");
   EXPECT_TRUE(world->gathers[6].available);
   ticks(30);
+  place(a, spot);
   world->apply_action(2, "mine");
   EXPECT_FALSE(world->gathers[6].available);
   EXPECT_EQ(a.inventory["herb"], 2);
@@ -470,7 +474,12 @@ TEST_F(OnlineServer, ALeavingPlayerStaysUntilASaveIsConfirmed) {
   answer(Json::object());       // the service is down
   ASSERT_NE(world->actor(2), nullptr);
   world->_save_actor(2);
+  // The journalled entry is confirmed; the newest state follows at once as its own entry.
   answer(Json{{"revision", 1}});
+  ASSERT_NE(world->actor(2), nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls.front().data["revision"], 1);
+  answer(Json{{"revision", 2}});
   EXPECT_EQ(world->actor(2), nullptr);
   EXPECT_TRUE(world->actors.empty());
 }
