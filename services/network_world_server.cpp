@@ -130,6 +130,15 @@ bool NetworkWorld::start_server() {
   send_snapshot = [this](engine::net::PeerId p, const engine::net::Value& s) {
     if (server) server->call(p, "snapshot", {s});
   };
+  // A stop request (SIGTERM, SIGINT) drains: nobody new, every dirty actor
+  // journalled, the region file written, then exit 0 without waiting for the
+  // service; the next start delivers the journal.
+  tree()->set_auto_accept_quit(false);
+  tree()->on_close_request(id(), [this] {
+    drain();
+    if (server) server->close();
+    tree()->quit(0);
+  });
   std::printf("Dedicated server ready on UDP %d\n", bound_port);
   std::fflush(stdout);
   return true;

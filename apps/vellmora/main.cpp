@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
-  if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
+  // The dedicated server shows nothing: no window, no audio device.
+  const bool server = os.has_argument("--server") && !os.has_feature("android");
+  if (server || !os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;
   wo.title = "Vellmora";
