@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/survival.h"
 #include "core/world.h"
@@ -28,12 +30,13 @@ protected:
   void SetUp() override {
     game::register_scenes();
     os_.set_debug_build(true);
-    os_.set_user_arguments({"--test-mode"});
+    os_.set_user_arguments(arguments());
     engine::set_user_dir_override(dir_.path());
     tree_ = std::make_unique<engine::SceneTree>();
     ASSERT_TRUE(tree_->set_current_scene("scenes/main"));
     engine::GameWindow::Options o;
     o.visible = false;
+    window_options(o);
     std::string err;
     window_ = engine::GameWindow::create(*tree_, o, &err);
     ASSERT_NE(window_, nullptr) << err;
@@ -48,6 +51,9 @@ protected:
     tree_.reset();
     engine::set_user_dir_override(std::nullopt);
   }
+  // What a test may change before the game starts: its switches and its window.
+  virtual std::vector<std::string> arguments() const { return {"--test-mode"}; }
+  virtual void window_options(engine::GameWindow::Options&) const {}
   game::Survival* game() { return tree_->current_scene()->find_child_of<game::Survival>("Survival", false); }
   engine::Image shot(const std::string& name, int frames) {
     for (int i = 0; i < frames; ++i) window_->frame(1.0 / 60.0);
