@@ -9,6 +9,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
+#include "interface/player_settings.h"
 
 namespace game {
 
@@ -88,8 +89,20 @@ void Survival::_unhandled_input(engine::InputEvent& event) {
   }
   if (event.type != engine::InputEvent::Type::Key || !event.pressed || event.echo) return;
   const int k = event.physical_key;
-  // 2 and 3 belong to the settings menu: F10 toggles it at any time, and while it
-  // is open only Escape (closing it) counts. Both act once that module exists.
+  // 2. F10 toggles the settings menu at any time; 3. while it is open only Escape
+  // (closing it) counts.
+  if (settings_menu) {
+    if (k == key::F10) {
+      settings_menu->toggle();
+      event.handled = true;
+      return;
+    }
+    if (settings_menu->panel_open()) {
+      if (k == key::ESCAPE) settings_menu->toggle();
+      event.handled = true;
+      return;
+    }
+  }
   const bool forge_open = craft_panel && craft_panel->panel_open();
   // 4. A panel other than the forge swallows the keys. With the forge open every
   // key acts, so C or F close it; the actions that must not run under a menu

@@ -188,7 +188,14 @@ bool Survival::load_game(std::string_view path) {
   sd::Parsed parsed;
   if (text) parsed = sd::parse(*text);
   if (!text || !parsed.ok()) {
-    if (main_file) refused_on_disk_ = true;
+    if (main_file) {
+      // Kept under another name at once, so neither the next write nor a restart's
+      // backup can leave its only copy in before_restart.json. A copy that fails
+      // now is tried again before the file is next written over.
+      load_refused = true;
+      refused_on_disk_ = true;
+      set_refused_file_aside();
+    }
     tell(kInvalid);
     return false;
   }
@@ -217,7 +224,10 @@ bool Survival::load_game(std::string_view path) {
       s->restore(engine::read_object(doc, key));
     }
   }
-  if (main_file) refused_on_disk_ = false;
+  if (main_file) {
+    refused_on_disk_ = false;
+    load_refused = false;
+  }
   // A completed chapter shows its card once after every load.
   if (presentation) presentation->finish_shown = false;
   // 18.
@@ -396,8 +406,10 @@ void Survival::request_restart() {
 }
 
 void Survival::confirm_restart() {
-  // 1. Back up first; a failed copy changes nothing.
-  if (engine::file_exists(SAVE_PATH) && !engine::copy_file(SAVE_PATH, RESTART_BACKUP_PATH)) {
+  // 1. Back up first; a failed copy changes nothing. A refused document is kept
+  // aside too, or the next game's first save would leave it only in the backup.
+  if ((refused_on_disk_ && !set_refused_file_aside()) ||
+      (engine::file_exists(SAVE_PATH) && !engine::copy_file(SAVE_PATH, RESTART_BACKUP_PATH))) {
     tell("Could not back up your save. Restart cancelled.");
     return;
   }

@@ -9,6 +9,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
+#include "interface/player_settings.h"
 
 namespace game {
 
@@ -54,7 +55,7 @@ void MobileControls::setup(Survival& g) {
   game = &g;
   set_anchors_and_offsets_preset(ui::LayoutPreset::FullRect);
   if (tree()) tree()->input().set_mouse_mode(engine::MouseMode::Visible);
-  // The settings menu lowers the graphics quality once it exists (row 5).
+  if (g.settings_menu) g.settings_menu->set_quality("Low");
   item_selector = g.weapon_selector;
   layout_buttons();
   set_process(true);

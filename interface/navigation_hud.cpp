@@ -9,6 +9,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
+#include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
 
@@ -79,8 +80,11 @@ void NavigationHud::setup(Survival& g) {
   set_process(true);
 }
 
-// The full map and the shop are later modules; until they exist a press does nothing.
-void NavigationHud::open_full_map() {}
+void NavigationHud::open_full_map() {
+  if (game && game->full_map) game->full_map->open();
+}
+
+// The shop is a later module; until it exists a press does nothing.
 void NavigationHud::open_shop() {}
 
 Vec3 NavigationHud::player_position() const {

@@ -274,9 +274,11 @@ int main(int argc, char** argv) {
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
+  // The dedicated server shows nothing: no window, no audio device.
+  const bool server = os.has_argument("--server") && !os.has_feature("android");
   // Sound, when a device opens; otherwise players follow the game clock silently.
-  engine::audio::audio().start();
-  if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
+  if (!server) engine::audio::audio().start();
+  if (server || !os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;
   wo.title = "Vellmora";

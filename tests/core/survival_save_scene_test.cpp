@@ -169,7 +169,13 @@ TEST_F(SurvivalScene, RefusedDocumentKeepsStateAndIsSetAside) {
     press(F9);
     EXPECT_EQ(g->message, kInvalid);
     EXPECT_EQ(g->inventory["gold"], 5);
-    // The next save keeps the refused file under a new name in the same folder.
+    EXPECT_TRUE(g->load_refused);
+    // The refused file is kept under a new name in the same folder at once, before
+    // any save could write over it.
+    int at_refusal = 0;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      at_refusal += e.path().filename().string().starts_with("survival_save_v1.refused_");
+    EXPECT_EQ(at_refusal, 1);
     g->save_game(false);
     ticks(1);
     EXPECT_EQ(saved()["inventory"]["gold"], 5);
@@ -409,6 +415,12 @@ TEST_F(SurvivalScene, RestartBacksUpAndStartsFresh) {
   ASSERT_NE(fresh, nullptr);
   ASSERT_NE(fresh->id(), first);
   EXPECT_EQ(fresh->inventory["gold"], 0);
+  // The fresh start shows the intro as a new game: "PLAY" only, auto-save held off.
+  ASSERT_NE(intro(), nullptr);
+  EXPECT_EQ(intro()->start_button->text(), "PLAY");
+  EXPECT_EQ(intro()->new_game_button, nullptr);
+  EXPECT_FALSE(fresh->auto_save);
+  intro()->begin();
   EXPECT_TRUE(fresh->auto_save);
   EXPECT_EQ(fresh->message, "Follow the trail to the crystal cave. Mine gold and gems with your pickaxe.");
   EXPECT_FALSE(tree_->root()->has_meta("fresh_start"));

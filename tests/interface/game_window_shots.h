@@ -36,6 +36,7 @@ protected:
     ASSERT_TRUE(tree_->set_current_scene("scenes/main"));
     engine::GameWindow::Options o;
     o.visible = false;
+    o.mobile_layout = engine::os().has_argument("--mobile-preview");
     window_options(o);
     std::string err;
     window_ = engine::GameWindow::create(*tree_, o, &err);
@@ -51,7 +52,8 @@ protected:
     tree_.reset();
     engine::set_user_dir_override(std::nullopt);
   }
-  // What a test may change before the game starts: its switches and its window.
+  // The game's command line (a fixture may start it in the touch layout) and its
+  // window, which a test may size before the game starts.
   virtual std::vector<std::string> arguments() const { return {"--test-mode"}; }
   virtual void window_options(engine::GameWindow::Options&) const {}
   game::Survival* game() { return tree_->current_scene()->find_child_of<game::Survival>("Survival", false); }

@@ -1,5 +1,7 @@
 // Modal closing and touch scrolling: panels fitted to the screen, the large "X",
 // closing by touch and by Escape, and scroll containers dragged by a finger.
+#include <algorithm>
+
 #include "interface/modal_accessibility.h"
 
 #include "engine/ui/gui.h"
@@ -91,7 +93,10 @@ TEST_F(Modal, FitsAnInstalledPanelToSmallAndLargeScreens) {
 
 TEST_F(Modal, SatchelIsFittedWrappedAndScrolls) {
   ui::PanelContainer* satchel = game()->presentation->inventory_panel;
-  const float width = modal()->panels.front().width;
+  auto entry = std::find_if(modal()->panels.begin(), modal()->panels.end(),
+                            [&](const auto& p) { return p.panel == satchel->id(); });
+  ASSERT_NE(entry, modal()->panels.end());
+  const float width = entry->width;
   EXPECT_GE(width, 790.0f);
   press(key::I);
   ASSERT_TRUE(satchel->is_visible());

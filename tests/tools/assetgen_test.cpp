@@ -78,6 +78,7 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
   const AssetSpec& row = GetParam();
   const fs::path path = kDataRoot / row.path;
   ASSERT_TRUE(fs::exists(path)) << path;
+  if (row.kind == AssetKind::Music) return;  // assetgen_music_test.cpp reads the tracks
 
   if (row.kind != AssetKind::Model) {
     int w = 0, h = 0, channels = 0;

@@ -6,7 +6,7 @@
 
 namespace assetgen {
 
-enum class AssetKind { Model, Texture, Portrait };
+enum class AssetKind { Model, Texture, Portrait, Music };
 
 // Which way the model's front points in its own frame.
 enum class Facing { None, PlusZ, MinusZ };
@@ -33,6 +33,7 @@ struct AssetSpec {
   Facing facing = Facing::None;
   std::string front_node;                // a node that lies on the front side
   int width = 0, height = 0;             // images
+  float min_seconds = 0, max_seconds = 0; // music: the loop's length
 };
 
 inline const std::vector<std::string>& character_ids() {
@@ -59,6 +60,14 @@ inline const std::vector<std::string>& mineral_assets() {
   static const std::vector<std::string> names = {"GoldVein", "DiamondVein", "RubyVein",
                                                  "SapphireVein", "JadeVein"};
   return names;
+}
+
+// The music player's ten built-in tracks, in its order.
+inline const std::vector<std::string>& music_stems() {
+  static const std::vector<std::string> stems = {
+      "campus_morning", "quiet_library", "mountain_air",  "orchard_walk",     "starlight_terrace",
+      "galaxy_drift",   "solar_day",     "gentle_discovery", "evening_museum", "returning_home"};
+  return stems;
 }
 
 inline std::vector<AssetSpec> build_asset_table() {
@@ -174,6 +183,15 @@ inline std::vector<AssetSpec> build_asset_table() {
     s.kind = AssetKind::Portrait;
     s.width = 256;
     s.height = 256;
+    t.push_back(std::move(s));
+  }
+  // Looping tracks: mono 16-bit WAV, seamless from their last sample to their first.
+  for (const auto& stem : music_stems()) {
+    AssetSpec s;
+    s.path = "assets/music/" + stem + ".wav";
+    s.kind = AssetKind::Music;
+    s.min_seconds = 30.0f;
+    s.max_seconds = 90.0f;
     t.push_back(std::move(s));
   }
   return t;
