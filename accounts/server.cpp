@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -49,6 +51,18 @@ const char* status_text(int status) {
 
 using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point request_start{};
+
+// The library listens with a backlog of 5, so a burst of clients connecting at
+// once (50 game panels after a restart) would see connections dropped. Listening
+// again on the bound socket raises the backlog.
+template <class Base>
+class Listener : public Base {
+public:
+  using Base::Base;
+  void widen_backlog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+using PlainListener = Listener<httplib::Server>;
+using TlsListener = Listener<httplib::SSLServer>;
 
 }  // namespace
 
@@ -102,11 +116,16 @@ int run_service(const std::vector<std::string>& args) {
   }
 
   std::unique_ptr<httplib::Server> server;
+  std::function<void()> widen_backlog;
   if (tls) {
-    server = std::make_unique<httplib::SSLServer>(o.tls_cert.c_str(), o.tls_key.c_str());
-    if (!server->is_valid()) return startup_failure("Cannot load the TLS certificate and key.");
+    auto s = std::make_unique<TlsListener>(o.tls_cert.c_str(), o.tls_key.c_str());
+    if (!s->is_valid()) return startup_failure("Cannot load the TLS certificate and key.");
+    widen_backlog = [p = s.get()] { p->widen_backlog(); };
+    server = std::move(s);
   } else {
-    server = std::make_unique<httplib::Server>();
+    auto s = std::make_unique<PlainListener>();
+    widen_backlog = [p = s.get()] { p->widen_backlog(); };
+    server = std::move(s);
   }
 
   Log log;
@@ -172,6 +191,8 @@ int run_service(const std::vector<std::string>& args) {
     return startup_failure("Cannot listen on " + to_string(o.listen) + ": " +
                            (err ? std::strerror(err) : "address not available") + ".");
   }
+
+  widen_backlog();
 
   std::atomic<bool> stopping{false};
   std::thread signal_waiter([&] {
