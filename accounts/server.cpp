@@ -98,9 +98,10 @@ int run_service(const std::vector<std::string>& args) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   StoreLocation where;
-  where.connections = kStoreConnections;
+  where.connections = kSqliteConnections;
   if (!o.database_url.empty()) {
     where.postgres_url = o.database_url;
+    where.connections = kPostgresConnections;
   } else {
     std::string dir = o.data_dir.empty() ? (engine::user_dir() / "accounts").string() : o.data_dir;
     if (auto made = engine::make_dirs(dir); !made) {
@@ -142,8 +143,15 @@ int run_service(const std::vector<std::string>& args) {
   server->set_read_timeout(30);
   server->set_write_timeout(30);
   server->set_tcp_nodelay(true);
-  server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     request_start = Clock::now();
+    // A request with neither Content-Length nor a chunked body has no body, but
+    // the library would wait for one until the read timeout (a POST of a game
+    // ticket is sent without a body). The request object is the library's own,
+    // not a constant: saying "no body" here makes it read none.
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   auto handler = [&service](const httplib::Request& req, httplib::Response& res) {

@@ -122,8 +122,6 @@ void progress_load(benchmark::State& state, bool postgres) {
             report_first_error(reported, "download", down);
             continue;
           }
-          auto got = engine::parse_json(down->body);
-          revision = got ? got->value("revision", 0L) : revision;
           std::string body = "{\"revision\":" + std::to_string(revision) + ",\"progress\":" + document + "}";
           t0 = Clock::now();
           auto up = http.Put("/v1/progress", auth, body, "application/json");
@@ -131,7 +129,12 @@ void progress_load(benchmark::State& state, bool postgres) {
           if (!up || up->status != 200) {
             ++errors;
             report_first_error(reported, "upload", up);
+            continue;
           }
+          // The client's own revision moves with its uploads (each client has its
+          // own account), so the 100 KB download needs no parsing here.
+          auto answer = engine::parse_json(up->body);
+          revision = answer ? answer->value("revision", revision) : revision;
         }
       });
     }
@@ -156,6 +159,9 @@ void progress_load(benchmark::State& state, bool postgres) {
     state.counters["get_p99_ms"] = percentile(gets, 0.99);
     state.counters["put_p99_ms"] = percentile(puts, 0.99);
     state.counters["errors"] = errors.load();
+    // The machine is shared: the load it carried says how far to trust the figure.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_avg_1min"] = load[0];
   }
   service->stop(SIGTERM);
   std::error_code ec;
