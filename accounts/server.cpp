@@ -139,7 +139,9 @@ int run_service(const std::vector<std::string>& args) {
   server->new_task_queue = [] { return new httplib::ThreadPool(kHttpWorkers); };
   server->set_payload_max_length(engine::kSaveDocumentMaxBytes + engine::kSaveEnvelopeBytes);
   server->set_keep_alive_max_count(100000);
-  server->set_keep_alive_timeout(10);
+  // An idle kept-alive connection holds its worker until this runs out, also
+  // after SIGTERM: short, so a stop never waits long for a client that went quiet.
+  server->set_keep_alive_timeout(2);
   server->set_read_timeout(30);
   server->set_write_timeout(30);
   server->set_tcp_nodelay(true);

@@ -616,7 +616,7 @@ TEST_F(Startup, ServesHttpsWithItsCertificate) {
   httplib::Client plain("127.0.0.1", service.port);
   plain.set_read_timeout(5);
   EXPECT_EQ(call(plain, "POST", "/v1/session", &cred).status, 0);
-  EXPECT_EQ(service.process->stop(SIGTERM), 0);
+  EXPECT_EQ(service.process->stop(SIGINT), 0);  // SIGINT drains as SIGTERM does
 }
 
 TEST_F(Startup, AddressLimitAndDrainOnSigterm) {
