@@ -19,7 +19,7 @@
 
 #include "accounts/credentials.h"
 #include "engine/io/json.h"
-#include "tests/support/service_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/local_postgres.h"
 
 namespace {
@@ -77,7 +77,7 @@ void progress_load(benchmark::State& state, bool postgres) {
   } else {
     argv.insert(argv.end(), {"--data", dir + "/data"});
   }
-  auto service = testing_support::ServiceProcess::start(argv, {{"GAME_SERVER_KEY", kKey}}, dir + "/out", dir + "/err");
+  auto service = testing_support::ChildProcess::start(argv, {{"GAME_SERVER_KEY", kKey}}, dir + "/out", dir + "/err");
   auto ready = service ? service->wait_for_line("Account service ready on ", 30) : std::nullopt;
   if (!ready) {
     state.SkipWithError("the account service did not start");

@@ -22,14 +22,14 @@
 
 #include "engine/io/document_limits.h"
 #include "engine/io/json.h"
-#include "tests/support/service_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/local_postgres.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using engine::Json;
-using testing_support::ServiceProcess;
+using testing_support::ChildProcess;
 using testing_support::EnvChanges;
 using testing_support::LocalPostgres;
 using testing_support::TempDir;
@@ -47,7 +47,7 @@ void remember(const std::string& s) {
 }
 
 struct Service {
-  std::unique_ptr<ServiceProcess> process;
+  std::unique_ptr<ChildProcess> process;
   int port = 0;
   std::string out, err;
 };
@@ -59,7 +59,7 @@ Service start_service(const std::string& logs, const std::string& name, std::vec
   s.out = logs + "/" + name + ".out";
   s.err = logs + "/" + name + ".err";
   args.insert(args.begin(), VELLMORA_ACCOUNTS_BIN);
-  s.process = ServiceProcess::start(args, env, s.out, s.err);
+  s.process = ChildProcess::start(args, env, s.out, s.err);
   if (!s.process) return s;
   auto line = s.process->wait_for_line(kReady, 30);
   if (line) s.port = std::stoi(line->substr(line->rfind(':') + 1));

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/service_process.h"
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 

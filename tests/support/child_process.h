@@ -1,5 +1,5 @@
 #pragma once
-// A long-running service under test: started without a shell,
+// A long-running child process (a service under test): started without a shell,
 // its standard output and error going to files, waited for by a line it prints,
 // stopped by its pid. Also runs short commands to completion with both streams
 // kept apart, and finds a free loopback port.
@@ -16,14 +16,14 @@ namespace testing_support {
 // Environment changes for a child: a value sets the variable, nullopt unsets it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-class ServiceProcess {
+class ChildProcess {
 public:
   // argv[0] is looked up in PATH when it holds no "/". nullptr when fork fails.
-  static std::unique_ptr<ServiceProcess> start(const std::vector<std::string>& argv, const EnvChanges& env,
+  static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv, const EnvChanges& env,
                                              const std::string& stdout_path, const std::string& stderr_path);
-  ~ServiceProcess();  // a child still running is killed
-  ServiceProcess(const ServiceProcess&) = delete;
-  ServiceProcess& operator=(const ServiceProcess&) = delete;
+  ~ChildProcess();  // a child still running is killed
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
   // Waits until standard output holds a line starting with `prefix`; the line,
@@ -39,7 +39,7 @@ public:
   std::string stderr_text() const;
 
 private:
-  ServiceProcess() = default;
+  ChildProcess() = default;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int exit_code_ = -1;

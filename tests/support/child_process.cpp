@@ -1,4 +1,4 @@
-#include "tests/support/service_process.h"
+#include "tests/support/child_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -73,25 +73,25 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-std::unique_ptr<ServiceProcess> ServiceProcess::start(const std::vector<std::string>& argv, const EnvChanges& env,
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv, const EnvChanges& env,
                                                   const std::string& stdout_path, const std::string& stderr_path) {
   pid_t pid = spawn(argv, env, stdout_path, stderr_path);
   if (pid < 0) return nullptr;
-  std::unique_ptr<ServiceProcess> c(new ServiceProcess());
+  std::unique_ptr<ChildProcess> c(new ChildProcess());
   c->pid_ = pid;
   c->out_path_ = stdout_path;
   c->err_path_ = stderr_path;
   return c;
 }
 
-ServiceProcess::~ServiceProcess() {
+ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !reaped_) {
     kill(pid_, SIGKILL);
     reap(pid_, 10);
   }
 }
 
-bool ServiceProcess::running() {
+bool ChildProcess::running() {
   if (reaped_) return false;
   auto r = reap(pid_, 0);
   if (r) {
@@ -101,7 +101,7 @@ bool ServiceProcess::running() {
   return !reaped_;
 }
 
-std::optional<std::string> ServiceProcess::wait_for_line(const std::string& prefix, double seconds) {
+std::optional<std::string> ChildProcess::wait_for_line(const std::string& prefix, double seconds) {
   auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     std::istringstream lines(stdout_text());
@@ -114,12 +114,12 @@ std::optional<std::string> ServiceProcess::wait_for_line(const std::string& pref
   }
 }
 
-int ServiceProcess::stop(int sig, double seconds) {
+int ChildProcess::stop(int sig, double seconds) {
   if (!reaped_) kill(pid_, sig);
   return wait(seconds);
 }
 
-int ServiceProcess::wait(double seconds) {
+int ChildProcess::wait(double seconds) {
   if (reaped_) return exit_code_;
   auto r = reap(pid_, seconds);
   if (!r) return -1;
@@ -128,15 +128,15 @@ int ServiceProcess::wait(double seconds) {
   return exit_code_;
 }
 
-std::string ServiceProcess::stdout_text() const { return read_text(out_path_); }
-std::string ServiceProcess::stderr_text() const { return read_text(err_path_); }
+std::string ChildProcess::stdout_text() const { return read_text(out_path_); }
+std::string ChildProcess::stderr_text() const { return read_text(err_path_); }
 
 CommandResult run_command(const std::vector<std::string>& argv, const EnvChanges& env, double seconds) {
   CommandResult r;
   char tmpl[] = "/tmp/vellmora-cmd-XXXXXX";
   if (!mkdtemp(tmpl)) return r;
   std::string dir = tmpl;
-  auto child = ServiceProcess::start(argv, env, dir + "/out", dir + "/err");
+  auto child = ChildProcess::start(argv, env, dir + "/out", dir + "/err");
   if (child) {
     r.exit_code = child->wait(seconds);
     if (r.exit_code == -1 && child->running()) child->stop(SIGKILL, 10);
