@@ -57,7 +57,12 @@ protected:
   void frames(int n, double dt = 1.0 / 60.0) {
     for (int i = 0; i < n; ++i) tree_->iteration(dt);
   }
-  static std::string stream_path_title(const BackgroundMusic& m) { return m.track_title(m.selected); }
+  // Whether the player holds built-in track `index` (the ten differ in length).
+  static bool plays_built_in(const BackgroundMusic& m, int index) {
+    const auto& playing = m.player->stream();
+    const auto track = engine::audio::AudioStream::from_wav_file(BackgroundMusic::built_in_path(index));
+    return playing && track && m.player->is_playing() && playing->length_frames() == track->length_frames();
+  }
 };
 
 TEST_F(MusicScene, FirstStartPlaysReturningHomeOnTheMusicBus) {
@@ -339,7 +344,7 @@ TEST_F(MusicScene, RemovingResetsToTheFirstTrackStoppedWhateverTheResult) {
   EXPECT_FALSE(prefs().get_value("music", "enabled", true));
   m->play_toggle->press();
   EXPECT_TRUE(m->player->is_playing());
-  EXPECT_EQ(stream_path_title(*m), "Diderezo Dawn");
+  EXPECT_TRUE(plays_built_in(*m, 0)) << "Diderezo Dawn";
 
   // The copy cannot be deleted (a non-empty folder under its name): the failure is
   // told, and the list still leaves nothing under the old title to press again.
