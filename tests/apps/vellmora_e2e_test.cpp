@@ -77,7 +77,7 @@ TEST(GameProcess, HelpVersionAndUnknownSwitches) {
   EXPECT_EQ(odd.exit_code, 0);
   // One warning line names them (the sound layer's own line may follow).
   EXPECT_EQ(odd.output.substr(0, odd.output.find('\n') + 1), "vellmora: ignoring unknown switches --bogus, -x\n");
-  EXPECT_EQ(odd.output.find("ignoring", 10), std::string::npos);
+  EXPECT_EQ(odd.output.find("ignoring", 20), std::string::npos);
 }
 
 // The system's stop request is the window's close request: the progress is saved

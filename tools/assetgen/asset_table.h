@@ -29,6 +29,7 @@ struct AssetSpec {
   float min_height = 0, max_height = 0;  // bounding box height in the file's units
   float lowest = -0.35f;                 // how far below the origin the model may reach
                                          // (half-buried rocks); feet stand at 0
+  bool centred = false;                  // centred on its origin instead (the boulder)
   Facing facing = Facing::None;
   std::string front_node;                // a node that lies on the front side
   int width = 0, height = 0;             // images
@@ -163,7 +164,7 @@ inline std::vector<AssetSpec> build_asset_table() {
   // Grove pines are sized as height / 8, so the model is 8 m tall.
   prop(world + "HighlandPine.glb", {"HighlandPine"}, {"Trunk", "Canopy"}, 100, 3000, 7.6f, 8.4f)
       .vertex_colour_prefixes = {"Canopy"};
-  prop(world + "GraniteBoulder.glb", {"GraniteBoulder"}, {"GraniteBoulder"}, 60, 1500, 1.2f, 2.4f);
+  prop(world + "GraniteBoulder.glb", {"GraniteBoulder"}, {"GraniteBoulder"}, 60, 1500, 1.2f, 2.4f).centred = true;
   prop("assets/models/IronPickaxe.glb", {"IronPickaxe"}, {"Handle", "Head"}, 40, 1200, 0.7f, 1.0f);
 
   for (const auto& name : ground_textures()) {
