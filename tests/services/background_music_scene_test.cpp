@@ -15,6 +15,7 @@
 #include "engine/io/prefs.h"
 #include "engine/ui/file_dialog.h"
 #include "engine/ui/file_picker.h"
+#include "interface/player_settings.h"
 #include "tests/core/survival_fixture.h"
 #include "tests/engine/audio/audio_fixtures.h"
 #include "tests/services/music_fixtures.h"
@@ -360,6 +361,20 @@ TEST_F(MusicScene, RemovingResetsToTheFirstTrackStoppedWhateverTheResult) {
   EXPECT_FALSE(m->enabled);
   EXPECT_FALSE(m->player->is_playing());
   EXPECT_TRUE(m->remove_button->is_disabled());
+}
+
+TEST_F(MusicScene, TheSettingsMenuOpensTheDialogAboveItself) {
+  BackgroundMusic* m = start_music();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(game()->settings_menu);
+  game()->settings_menu->toggle();
+  auto* button = game()->settings_menu->panel->find_child_of<engine::ui::Button>("BackgroundMusicSettings");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Background music");
+  button->press();
+  EXPECT_TRUE(m->panel_shown());
+  EXPECT_TRUE(game()->settings_menu->panel->is_visible()) << "the settings stay open under it";
+  EXPECT_GT(m->layer(), 30);
 }
 
 TEST_F(MusicScene, TheDialogFitsTheScreenAndScrolls) {
