@@ -8,6 +8,7 @@
 
 #include "core/resource_art.h"
 #include "core/survival.h"
+#include "island/island_survival.h"
 #include "engine/anim/tween.h"
 #include "engine/os/os.h"
 #include "engine/render/material.h"
@@ -120,6 +121,7 @@ void swing(Survival& game, engine::Node3D* body, const EnemyState& state, engine
   resource_art::burst(&game, at, "impact");
   // The hit sound is the island layer's; without it (or without a display) the hit is silent.
   if (!game.island || !engine::os().has_display()) return;
+  game.island->play_effect_sound(at, "hit");
 }
 
 void flash(engine::Node3D* body) {

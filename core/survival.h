@@ -112,6 +112,8 @@ public:
   virtual void add_owned_sword(int tier) = 0;
   // Takes points for paid health recovery; false (nothing taken) when short.
   virtual bool spend_points(int /*amount*/) { return false; }
+  // Pays points earned in play (a defeated creature).
+  virtual void add_points(int /*amount*/) {}
 };
 
 // What the controller's forge, cover test and upgrade celebration ask of the island
@@ -349,6 +351,8 @@ public:
   // The shop's points (0 without a shop) and its highest owned sword tier (the
   // equipped tier, at least 1, without a shop).
   int progression_points() const;
+  // Pays points into the shop; nothing without one.
+  void add_progression_points(int amount);
   int sword_rank() const;
   // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
   int equipped_sword_tier() const;

@@ -18,6 +18,7 @@
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
+#include "island/island_survival.h"
 #include "engine/anim/animation_player.h"
 #include "engine/assets/gltf_loader.h"
 #include "engine/physics/character_body_3d.h"
@@ -137,8 +138,9 @@ bool Survival::attack() {
   update_mining_tool();
   // 3.
   if (cooldown > 0.0 || (player && player->controls_locked)) return false;
-  // 4. The reef harvest comes with the island layer's sea.
+  // 4.
   if (valley && valley->catch_fish()) return true;
+  if (island && player && player->is_swimming() && island->harvest_sea()) return true;
   // 5.
   if (tool == "pickaxe") return interact();
   if (!player) return false;
@@ -160,8 +162,8 @@ bool Survival::attack() {
   sword_combat::slash(*this, combo_step);
   swing_time = sword_combat::SWING_SECONDS;
   player->play_action(false);
-  // 11. The island layer's and the streamed world's enemies come first once they exist.
-  const bool hit = strike_raptor() || tree_chopping::strike(*this, sword_reach());
+  // 11. The island's enemies first; the streamed world's join once it exists.
+  const bool hit = (island && island->strike()) || strike_raptor() || tree_chopping::strike(*this, sword_reach());
   (void)hit;  // a swing is an action even when it meets nothing
   // 12.
   _refresh_ui();
@@ -173,6 +175,9 @@ double Survival::sword_reach() const { return sword_design::profile(equipped_swo
 bool Survival::aim_sword() {
   if (!player) return false;
   std::vector<Vec3> targets;
+  if (island)
+    for (const EnemyState& r : island->enemies)
+      if (island->targetable(r)) targets.push_back(r.body_node()->global_position());
   if (animal && animal_health > 0.0) targets.push_back(animal->global_position());
   const Vec3 at = player->global_position();
   const double reach = sword_reach();

@@ -9,6 +9,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
+#include "island/island_survival.h"
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
@@ -213,7 +214,10 @@ std::vector<Vec3> NavigationHud::live_enemies() const {
   if (!game) return out;
   if (game->animal && game->animal_health > 0.0 && shown_live(game->animal->id()))
     out.push_back(game->animal->global_position());
-  // The island's and the streamed world's creatures join here once those layers exist.
+  if (game->island)
+    for (const game::EnemyState& r : game->island->enemies)
+      if (game->island->targetable(r)) out.push_back(r.body_node()->global_position());
+  // The streamed world's creatures join here once that layer exists.
   return out;
 }
 
