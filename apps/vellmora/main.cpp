@@ -10,6 +10,7 @@
 #include "core/survival.h"
 #include "core/test_script.h"
 #include "core/world.h"
+#include "interface/game_intro.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/render/window.h"
@@ -35,6 +36,9 @@ game::Survival* controller(engine::SceneTree& tree) {
 void save_loop_tick(engine::SceneTree& tree) {
   game::Survival* s = controller(tree);
   if (!s) return;
+  // The loop plays as someone who pressed the intro's start button at once.
+  if (tree.is_paused())
+    if (auto* intro = s->find_child_of<game::GameIntro>("GameIntro", true)) intro->begin();
   ++s->inventory["gold"];
   s->save_game(false);
 }
