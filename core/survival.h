@@ -350,6 +350,8 @@ public:
   // equipped tier, at least 1, without a shop).
   int progression_points() const;
   int sword_rank() const;
+  // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
+  int equipped_sword_tier() const;
 
   // Actions of the keys and the click ---------------------------------------------
   bool attack();

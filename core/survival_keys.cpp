@@ -70,6 +70,10 @@ int Survival::progression_points() const {
 
 int Survival::sword_rank() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
+  return equipped_sword_tier();
+}
+
+int Survival::equipped_sword_tier() const {
   auto it = equipment.find("sword");
   return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
 }
@@ -100,11 +104,10 @@ void Survival::_unhandled_input(engine::InputEvent& event) {
     }
   }
   const bool forge_open = craft_panel && craft_panel->panel_open();
-  // 4. A panel other than the forge swallows the keys.
+  // 4. A panel other than the forge swallows the keys. With the forge open every
+  // key acts, so C or F close it; the actions that must not run under a menu
+  // (interact, a module's panel) test the lock themselves.
   if (player && player->controls_locked && !forge_open) return;
-  // With the forge open only the keys that close it, save or load act, so no
-  // other menu opens over it.
-  if (forge_open && k != key::C && k != key::F && k != key::ESCAPE && k != key::F6 && k != key::F9) return;
   if (handle_key(k)) event.handled = true;
 }
 

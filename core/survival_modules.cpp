@@ -18,6 +18,8 @@
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
+#include "services/background_music.h"
+#include "services/release_update.h"
 
 namespace game {
 
@@ -25,6 +27,7 @@ void Survival::create_restored_modules() {
   // 1  presentation      fantasy_ui            overlay 10
   attach(std::make_unique<FantasyUi>(), &presentation);
   // 2  release_updates   release_update        overlay 230
+  attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
@@ -32,7 +35,8 @@ void Survival::create_restored_modules() {
     presentation->navigation = nav;
   // 5  settings_menu     player_settings       overlay 30
   attach(std::make_unique<PlayerSettings>(), &settings_menu, make_overlay(PlayerSettings::LAYER));
-  // 6  music             background_music      overlay 180
+  // 6  music             background_music      overlay 180 (its own layer)
+  attach(std::make_unique<BackgroundMusic>(), &music);
   // 7  weapon_selector   mobile_item_selector  overlay 110
   attach(std::make_unique<MobileItemSelector>(), &weapon_selector, make_overlay(MobileItemSelector::LAYER));
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/environment_art.h"
 #include "core/enemy_levels.h"
 #include "core/player.h"
 #include "core/survival.h"
@@ -25,6 +26,8 @@ constexpr const char* kNewAdventure = "New adventure. Gather precious gems in th
 constexpr const char* kInvalid = "Save file is invalid; current progress was kept.";
 constexpr const char* kNoFolder = "Could not save: check folder access.";
 constexpr const char* kNotFinished = "Could not finish saving.";
+// A loaded place stands at least this far above the ground.
+constexpr double kLoadGroundLift = 0.08;
 
 // Runs `fn` on the controller if it still exists when the callback fires.
 template <class F>
@@ -256,9 +259,18 @@ void Survival::apply_controller_keys_after_progression(const sd::ControllerKeys&
   warmth = k.warmth;
   shelter_built = k.shelter;
   if (shelter) shelter->set_visible(shelter_built);
-  // 8. The player's place. Raising it onto the ground comes with the terrain's height_at.
+  // 8. The player's place, never under the ground: a place saved below it would
+  // otherwise fail the rock check and send the player back to the start.
   if (player) {
     if (k.position) player->set_position(*k.position);
+    if (const EnvironmentArt* ground = terrain()) {
+      engine::Vec3 at = player->position();
+      const double floor = ground->height_at(at.x, at.z) + kLoadGroundLift;
+      if (at.y < floor) {
+        at.y = static_cast<float>(floor);
+        player->set_position(at);
+      }
+    }
     player->velocity = engine::Vec3(0.0f);
     player->needs_rock_check = true;
   }
