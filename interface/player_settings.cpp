@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/hud_icon_button.h"
 #include "interface/item_icons.h"
@@ -173,9 +174,7 @@ void PlayerSettings::build_screen() {
   sensitivity_slider->set_custom_minimum_size(Vec2(0.0f, 28.0f));
   sensitivity_slider->value_changed.connect([this](double v) {
     if (game && game->player) game->player->sensitivity = static_cast<float>(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "Mouse sensitivity: %.1f", v);
-    sensitivity_label->set_text(buf);
+    sensitivity_label->set_text(engine::text::format("Mouse sensitivity: %.1f", v));
   });
   invert_toggle = column->add<ui::CheckButton>("InvertLook", "Invert vertical mouse look");
   FantasyUi::decorate(*invert_toggle);

@@ -46,12 +46,7 @@ protected:
     EXPECT_FALSE(lights.empty());
     return !lights.empty() && lights.front()->shadow_enabled;
   }
-  std::vector<std::string> backups() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename().string().starts_with("survival_backup_")) out.push_back(e.path().filename().string());
-    return out;
-  }
+  std::vector<std::string> backups() const { return files_starting("survival_backup_"); }
 };
 
 }  // namespace
