@@ -45,9 +45,8 @@ game::Survival* controller(engine::SceneTree& tree) {
 void save_loop_tick(engine::SceneTree& tree) {
   game::Survival* s = controller(tree);
   if (!s) return;
-  // The loop plays as someone who pressed the intro's start button at once.
-  if (tree.is_paused())
-    if (auto* intro = s->find_child_of<game::GameIntro>("GameIntro", true)) intro->begin();
+  // The loop stands for a player in play: it starts past the intro.
+  if (auto* intro = s->find_child_of<game::GameIntro>("GameIntro"); intro && intro->is_inside_tree()) intro->begin();
   ++s->inventory["gold"];
   s->save_game(false);
 }

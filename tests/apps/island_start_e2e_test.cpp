@@ -1,7 +1,6 @@
-// The island as a player first sees it once play begins: started fresh in an
-// offscreen window with --test-mode (so without the intro that would cover it), the
-// frame from the start point shows the island's real models (the character, palms,
-// rocks) under the sky. The picture is kept as build/<preset>/render-shots/island_start_game.png.
+// The game as a player first sees it: started fresh in an offscreen window, the frame
+// from the start point shows the island's real models (the character, palms, rocks)
+// under the sky. The picture is kept as build/<preset>/render-shots/island_start_game.png.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +18,7 @@ TEST(IslandStart, FirstFrameShowsTheRealModelsUnderTheSky) {
   std::filesystem::create_directories(shots);
   const std::string shot = (shots / "island_start_game.png").string();
   std::filesystem::remove(shot);
+  // --test-mode: no intro over the island.
   auto r = run_program({VELLMORA_GAME_BIN, "--test-mode", "--screenshot", shot, "--quit-after-frames", "30"},
                        {{"VELLMORA_USER_DIR", user.str()}, {"SDL_VIDEODRIVER", "offscreen"}}, 180.0);
   ASSERT_FALSE(r.timed_out);
