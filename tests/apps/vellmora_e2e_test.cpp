@@ -75,7 +75,8 @@ TEST(GameProcess, HelpVersionAndUnknownSwitches) {
   auto odd = run_program({VELLMORA_GAME_BIN, "--bogus", "--headless", "--test-mode", "--quit-after-ticks", "2", "-x"},
                          {{"VELLMORA_USER_DIR", user.str()}}, 30.0);
   EXPECT_EQ(odd.exit_code, 0);
-  EXPECT_EQ(odd.output, "vellmora: ignoring unknown switches --bogus, -x\n");
+  // One warning for the switches, then the one line that says the run has no sound.
+  EXPECT_EQ(odd.output, "vellmora: ignoring unknown switches --bogus, -x\nsound: off (--headless)\n");
 }
 
 // The system's stop request is the window's close request: the progress is saved
