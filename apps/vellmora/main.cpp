@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
   // Sound, when a device opens; otherwise players follow the game clock silently.
-  engine::audio::audio().start();
+  // The dedicated server makes no sound and says nothing about it.
+  if (!os.has_argument("--server")) engine::audio::audio().start();
   if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;
