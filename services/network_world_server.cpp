@@ -127,14 +127,11 @@ bool NetworkWorld::start_server() {
   return true;
 }
 
-void NetworkWorld::_api(const std::string& path, const engine::Json& data, const std::string& method,
+void NetworkWorld::_api(const std::string& path, const engine::Json& data, engine::net::HttpMethod method,
                         std::function<void(const engine::Json&)> done) {
   if (api_hook) return api_hook(path, data, method, std::move(done));
   engine::net::HttpRequestOptions o;
-  o.method = method == "PUT"      ? engine::net::HttpMethod::Put
-             : method == "GET"    ? engine::net::HttpMethod::Get
-             : method == "DELETE" ? engine::net::HttpMethod::Delete
-                                  : engine::net::HttpMethod::Post;
+  o.method = method;
   o.url = api_url + path;
   o.headers = {{"Content-Type", "application/json"}, {"X-Game-Server-Key", server_key}};
   o.body = engine::write_json(data);
