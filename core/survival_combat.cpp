@@ -18,6 +18,7 @@
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
+#include "island/adventure_growth.h"
 #include "engine/anim/animation_player.h"
 #include "engine/assets/gltf_loader.h"
 #include "engine/physics/character_body_3d.h"
@@ -149,7 +150,7 @@ bool Survival::attack() {
   }
   player->stamina = static_cast<float>(player->stamina - SWORD_STAMINA);
   // 7.
-  const int tier = sword_rank();
+  const int tier = equipped_sword();
   cooldown = SWORD_COOLDOWNS[static_cast<std::size_t>(tier - 1)];
   // 8.
   combo_step = sword_combat::next_step(combo_step, combo_window);
@@ -168,7 +169,7 @@ bool Survival::attack() {
   return true;
 }
 
-double Survival::sword_reach() const { return sword_design::profile(sword_rank()).reach; }
+double Survival::sword_reach() const { return sword_design::profile(equipped_sword()).reach; }
 
 bool Survival::aim_sword() {
   if (!player) return false;
@@ -202,7 +203,7 @@ bool Survival::strike_raptor() {
   // 1.
   prepare_raptor_record();
   // 2.
-  const double amount = kHitBase + kHitPerTier * sword_rank() + kHitPerCombatLevel * level("combat");
+  const double amount = kHitBase + kHitPerTier * equipped_sword() + kHitPerCombatLevel * level("combat");
   const double dealt = enemy_vitals::melee_hit(animal_state, amount, player_level());
   animal_health = animal_state.hp;
   // 3.
@@ -234,7 +235,14 @@ void Survival::damage(double amount, bool use_armor) {
   if (respawn_protection > 0.0) return;
   // A broken amount never reaches health.
   if (!std::isfinite(amount)) return;
-  // 2. The camp walls, the charm and the level scale come with the adventure module.
+  // 2. Armour-using hits: nothing inside the walled camp, the charm takes 2, and the
+  // player's level scales the rest (0.45 at level 1, full from level 8).
+  if (use_armor && adventure) {
+    if (player && adventure->protected_at(player->global_position())) return;
+    if (adventure->owns("charm")) amount = std::max(1.0, amount - 2.0);
+    const double t = std::clamp((player_level() - 1) / 7.0, 0.0, 1.0);
+    amount *= 0.45 + 0.55 * t;
+  }
   // 3.
   double loss = std::max(0.0, amount);
   if (use_armor) {
@@ -305,7 +313,12 @@ void Survival::step_health_recovery(double delta) {
 
 int Survival::player_level() const {
   // The adventure module keeps the player's level; before it exists every player is level 1.
-  return 1;
+  return adventure ? adventure->player_level() : 1;
+}
+
+int Survival::equipped_sword() const {
+  auto it = equipment.find("sword");
+  return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
 }
 
 int Survival::recommended_level() const {
@@ -334,9 +347,10 @@ int Survival::recommended_level() const {
 }
 
 double Survival::recovery_factor() const {
-  // The gap to the recommended level slows recovery once the adventure module
-  // keeps a player level; until then recovery runs at full speed.
-  return 1.0;
+  // Without the adventure module there is no player level: recovery runs at full speed.
+  if (!adventure) return 1.0;
+  const int gap = std::max(0, recommended_level() - player_level());
+  return std::clamp(1.0 / (1.0 + 0.18 * gap), 0.35, 1.0);
 }
 
 // The starter raptor ----------------------------------------------------------------------------
@@ -461,7 +475,7 @@ void Survival::sync_first_person_tool() {
     }
   }
   // 4.
-  const int tier = sword_rank();
+  const int tier = equipped_sword();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key == fp_key_) {
     auto* held = alive_node<engine::Node3D>(fp_tool_);
@@ -512,7 +526,7 @@ void Survival::sync_third_person_tool() {
     hand_character_ = character->id();
   }
   // 3.
-  const int tier = sword_rank();
+  const int tier = equipped_sword();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key != hand_key_) {
     free_node(hand_tool_);

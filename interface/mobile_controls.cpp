@@ -9,6 +9,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
+#include "island/adventure_growth.h"
 
 namespace game {
 
@@ -113,8 +114,10 @@ std::string MobileControls::button_icon(const std::string& key) const {
   }
   const std::string tool = game ? game->tool : std::string();
   if (key == "TOOL") return tool == "bow" ? "bow" : tool == "sword" ? "sword" : "mining";
-  // The glider belongs to adventure growth's gear, a later module: until then no
-  // player owns it and JUMP keeps its own icon.
+  // JUMP opens the owned glider while the player is in the air.
+  if (key == "JUMP" && game && game->adventure && game->adventure->owns("glider") && game->player &&
+      !game->player->is_on_floor())
+    return "glider";
   if (key == "ATTACK" && !placing()) {
     if (tool == "bow") return "bow";
     if (tool == "pickaxe") return "mining";
@@ -274,7 +277,7 @@ void MobileControls::_draw(ui::Painter& p) {
   p.draw_circle(center + stick * radius * 0.7f, KNOB_RADIUS, kKnob);
   std::set<std::string> pressed;
   for (const auto& h : held) pressed.insert(h.second);
-  const int tier = game ? game->sword_rank() : 1;
+  const int tier = game ? game->equipped_sword() : 1;
   for (const auto& [name, box] : buttons) {
     const float r = box.size.x * 0.5f;
     const Vec2 c = box.position + Vec2(r);

@@ -13,6 +13,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "interface/mobile_controls.h"
+#include "island/progression_shop.h"
 
 namespace game {
 
@@ -173,23 +174,18 @@ ui::Button* MobileItemSelector::row(const std::string& title, const std::string&
 
 bool MobileItemSelector::owns_sword(int tier) const {
   if (!game) return false;
-  // The progression shop keeps the owned swords; until it is part of the build the
-  // player holds just the equipped tier.
-  auto it = game->equipment.find("sword");
-  const int equipped = std::clamp(it == game->equipment.end() ? 1 : it->second, 1, 5);
-  return tier == equipped;
+  // The progression shop keeps the owned swords; without it the player holds just
+  // the equipped tier.
+  if (game->progression) return game->progression->owns_sword(tier);
+  return tier == game->equipped_sword();
 }
 
-bool MobileItemSelector::owns_bow() const {
-  // The bow is adventure growth's gear; without that module there is none.
-  return false;
-}
+bool MobileItemSelector::owns_bow() const { return game && game->owns_bow(); }
 
 void MobileItemSelector::choose_sword(int tier) {
   if (!game) return;
-  // The shop's equip_sword (equip, tell, save) runs first once the shop exists;
-  // without it the owned tier is already the equipped one.
-  (void)tier;
+  // The shop equips the tier (tells and saves); the sword's hint then replaces its line.
+  if (game->progression) game->progression->equip_sword(tier);
   game->select_tool("sword");
 }
 
@@ -205,9 +201,10 @@ void MobileItemSelector::open_weapons() {
     const int tier = s.tier;
     row(s.title, "sword", owned, [this, tier] { choose_sword(tier); }, tier, owned);
   }
-  // The travel tools' equip_bow takes the bow into hand once that module exists.
+  // The travel tools' equip_bow takes the bow into hand once that module exists;
+  // select_tool stands in for it.
   const bool bow = owns_bow();
-  row("Bow", "bow", bow, nullptr, 1, bow);
+  row("Bow", "bow", bow, [this] { game->select_tool("bow"); }, 1, bow);
   show();
   layout_for(screen());
   if (tree()) ui::Gui::of(*tree()).layout();

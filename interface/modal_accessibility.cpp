@@ -9,6 +9,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/touch_scroll.h"
+#include "island/progression_shop.h"
 
 namespace game {
 
@@ -42,8 +43,9 @@ ModalAccessibility::ModalAccessibility() : engine::Node("ModalAccessibility") {}
 
 void ModalAccessibility::setup(Survival& g) {
   game = &g;
-  // The settings, cloud account, objective, daily quests, shop and island panels
-  // join here once their modules are part of the build.
+  // The settings, cloud account, objective, daily quests and island panels join
+  // here once their modules are part of the build.
+  if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;

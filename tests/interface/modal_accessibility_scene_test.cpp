@@ -91,7 +91,10 @@ TEST_F(Modal, FitsAnInstalledPanelToSmallAndLargeScreens) {
 
 TEST_F(Modal, SatchelIsFittedWrappedAndScrolls) {
   ui::PanelContainer* satchel = game()->presentation->inventory_panel;
-  const float width = modal()->panels.front().width;
+  auto entry = std::find_if(modal()->panels.begin(), modal()->panels.end(),
+                            [&](const auto& p) { return p.panel == satchel->id(); });
+  ASSERT_NE(entry, modal()->panels.end());
+  const float width = entry->width;
   EXPECT_GE(width, 790.0f);
   press(key::I);
   ASSERT_TRUE(satchel->is_visible());
