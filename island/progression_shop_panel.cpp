@@ -87,9 +87,15 @@ ui::Button* action(ui::HBoxContainer* row, const std::string& name, const std::s
   return b;
 }
 
-void lock_badge(ui::HBoxContainer* row, const std::string& kind, bool affordable) {
-  icon_rect(row, item_icons::purchase_icon(kind, affordable), 34.0f, "Lock")->size_flags_vertical =
+void lock_badge(ui::HBoxContainer* row, bool affordable) {
+  icon_rect(row, item_icons::get_icon(affordable ? "unlocked" : "locked"), 34.0f, "Lock")->size_flags_vertical =
       ui::SIZE_SHRINK_CENTER;
+}
+
+// A card's icon: the sword family fills the square; construction shows a wall piece.
+std::shared_ptr<engine::Texture> card_icon(const std::string& kind, int tier) {
+  if (kind == "construction") return item_icons::get_icon("wall");
+  return item_icons::get_icon(kind, tier, kind == "sword" || kind == "combat");
 }
 
 const char* benefit(std::string_view kind) {
@@ -243,7 +249,8 @@ void ProgressionShop::material_cards() {
   FantasyUi::decorate(*b);
   b->font_size = 16;
   b->alignment = ui::HAlign::Left;
-  b->icon = item_icons::purchase_icon("tree_seeds", points_value >= 12);
+  // Seeds have no picture of their own: the sprout of the herb stands for them.
+  b->icon = item_icons::purchase_icon("herb", points_value >= 12);
   b->icon_max_width = 36.0f;
   b->tooltip_text = "Plant with G on open ground. Trees grow through four stages into full height.";
   b->set_disabled(points_value < 12);
@@ -258,7 +265,7 @@ void ProgressionShop::sword_cards() {
     const bool owned = owns_sword(tier);
     const int cost = 20 * tier;
     const bool affordable = points_value >= cost;
-    Card c = card(rows, format("SwordCard%d", tier), item_icons::get_icon("sword", tier));
+    Card c = card(rows, format("SwordCard%d", tier), card_icon("sword", tier));
     line(c.text, std::string(title(tier)) + " Sword", kTitleSize, FantasyUi::GOLD);
     line(c.text, format("%s \u2022 Damage %d", kSizeClass[tier - 1], 14 + 7 * tier + 2 * combat), kLineSize);
     line(c.text,
@@ -270,7 +277,7 @@ void ProgressionShop::sword_cards() {
       text = tier == equipped ? "EQUIPPED" : "EQUIP";
     else
       text = affordable ? format("BUY\n%d points", cost) : format("NEED %d MORE\nPrice: %d", cost - points_value, cost);
-    if (!owned) lock_badge(c.row, "sword", affordable);
+    if (!owned) lock_badge(c.row, affordable);
     action(c.row, format("SwordAction%d", tier), text, owned ? tier != equipped : affordable,
            [this, tier] { buy_sword(tier); });
   }
@@ -283,7 +290,7 @@ void ProgressionShop::tiered_card(const std::string& kind) {
   const int cost = price(kind);
   const bool affordable = points_value >= cost;
   const bool outfit = kind == "armor" || kind == "suit";
-  Card c = card(rows, "Card_" + kind, item_icons::get_icon(kind, next));
+  Card c = card(rows, "Card_" + kind, card_icon(kind, next));
   // The next tier's title, the last one once every tier is owned.
   line(c.text,
        outfit ? std::string(title(next)) + " " + FantasyUi::capitalised(kind) : FantasyUi::capitalised(kind) + " training",
@@ -295,7 +302,7 @@ void ProgressionShop::tiered_card(const std::string& kind) {
     text = kind == "construction" ? "OWNED" : "MAX TIER";
   else
     text = affordable ? format("BUY\n%d points", cost) : format("NEED %d\nMORE POINTS", cost - points_value);
-  if (!at_limit) lock_badge(c.row, kind, affordable);
+  if (!at_limit) lock_badge(c.row, affordable);
   action(c.row, "Buy_" + kind, text, !at_limit && affordable, [this, kind] { buy(kind); });
 }
 
