@@ -373,6 +373,7 @@ void ProgressionShop::_process(double /*delta*/) {
   if (launcher) launcher->set_visible(!(game->player && game->player->controls_locked));
   // Another module changed the balance while the panel is open.
   if (panel_open() && points_value != displayed_points) refresh();
+  sync_outfit();
 }
 
 // Save section ---------------------------------------------------------------------------------

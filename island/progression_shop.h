@@ -12,7 +12,8 @@
 //
 // Topic files: progression_shop.cpp (points, purchases, swords, keys and the save
 // section), progression_shop_panel.cpp (the panel, its cards and the level-up
-// confirmation).
+// confirmation), progression_outfit.cpp (the armour and suit on the character;
+// the sword in hand is the controller's).
 #include <array>
 #include <map>
 #include <string>
@@ -24,6 +25,8 @@
 #include "interface/hud_icon_button.h"
 
 namespace game {
+
+class Player;
 
 class ProgressionShop : public engine::ui::CanvasLayer,
                         public MenuPanel,
@@ -100,6 +103,7 @@ public:
   std::map<std::string, int, std::less<>> skills;
   int suit = 0;
   int displayed_points = -1;
+  // The key of the last built outfit visual; any module may clear it to force a rebuild.
   std::string signature;
   std::string feedback;
 
@@ -132,6 +136,11 @@ private:
   void tiered_card(const std::string& kind);
   int material_stock(const std::string& kind) const;
   int limit(std::string_view kind) const;
+  // The outfit visual (progression_outfit.cpp).
+  std::string outfit_key() const;
+  void sync_outfit();
+  engine::Node3D* build_outfit(Player& player);
+  engine::ObjectId outfit_id_ = engine::kInvalidObjectId;
 };
 
 }  // namespace game

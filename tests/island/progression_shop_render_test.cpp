@@ -42,6 +42,9 @@ TEST_F(ShopRender, ThePointsChipAndLevelAfterPurchasesThenTheOpenPanel) {
   ASSERT_TRUE(shop->buy("armor"));
   ASSERT_TRUE(shop->buy_character_level());
   EXPECT_EQ(shop->points_value, 140);
+  // Armour and suit of higher tiers bought earlier: the outfit shows on the character.
+  g->equipment["armor"] = 4;
+  shop->suit = 3;
   g->tell("Ready.");
 
   const engine::Image hud = shot("progression_hud.png", 30);

@@ -425,3 +425,47 @@ TEST_F(Shop, TheSectionTravelsWithTheCreditAndTheChops) {
   EXPECT_EQ(shop()->skills["stamina"], 4);
   EXPECT_DOUBLE_EQ(g->health_recovery.credit, 3.5);
 }
+
+TEST_F(Shop, TheOutfitShowsTheOwnedArmourAndSuitAndFollowsTheirTiers) {
+  game::Survival* g = begin();
+  auto outfit = [&] { return g->player->find_child_of<engine::Node3D>("OutfitVisual", false); };
+  ASSERT_NE(outfit(), nullptr);
+  EXPECT_EQ(outfit()->child_count(), 0u) << "nothing owned, nothing worn";
+  g->equipment["armor"] = 1;
+  ticks(1);
+  ASSERT_NE(outfit(), nullptr);
+  // Chest, two hip guards, two shoulder guards; ellipsoids at the low tiers.
+  EXPECT_EQ(outfit()->child_count(), 5u);
+  EXPECT_EQ(outfit()->child(0)->name(), "SpherePiece");
+  g->equipment["armor"] = 4;
+  shop()->suit = 2;
+  ticks(2);
+  // Tier 4: two spikes per shoulder; the suit adds its back panel.
+  EXPECT_EQ(outfit()->child_count(), 5u + 4u + 1u);
+  EXPECT_EQ(outfit()->child(0)->name(), "BoxPiece");
+  // It turns with the model and hides in the first-person view.
+  g->player->model->set_rotation_y(1.25f);
+  ticks(1);
+  EXPECT_FLOAT_EQ(outfit()->rotation().y, 1.25f);
+  g->player->camera_mode = 0;
+  ticks(1);
+  EXPECT_FALSE(outfit()->visible());
+  // A cleared signature forces one rebuild.
+  const engine::ObjectId before = outfit()->id();
+  shop()->signature.clear();
+  ticks(2);
+  EXPECT_NE(outfit()->id(), before);
+  EXPECT_FALSE(engine::object_db::is_alive(before));
+}
+
+TEST_F(Shop, ThePointsChipOpensTheShop) {
+  game::Survival* g = begin();
+  auto* nav = g->find_child_of<engine::ui::Button>("PointsShop", true);
+  ASSERT_NE(nav, nullptr);
+  nav->press();
+  EXPECT_TRUE(shop()->panel_open());
+  EXPECT_TRUE(g->player->controls_locked);
+  shop()->toggle();
+  EXPECT_FALSE(shop()->panel_open());
+  EXPECT_FALSE(g->player->controls_locked);
+}
