@@ -1,6 +1,7 @@
 // Adventure growth: the level from XP and its notice, points by source, seasonal
 // goals across season changes, gear, the walled camp, the workshop and the farmer,
 // and the section with hostile values.
+#include <algorithm>
 #include <functional>
 
 #include "island/adventure_growth.h"
@@ -364,4 +365,24 @@ TEST_F(Growth, TheSectionTravelsAndHostileValuesLoadWithoutACrash) {
     EXPECT_EQ(g->player_level(), 1);
   }
   ticks(2);
+}
+
+TEST_F(Growth, TheLevelGapSlowsRecoveryAndScalesTheSwordsHit) {
+  game::Survival* g = begin();
+  // Near a level-6 raptor a level-1 player recovers at 1 / (1 + 0.18 * 5).
+  g->animal_state.level = 6;
+  g->player->set_global_position(g->animal->global_position() + Vec3(10, 0, 0));
+  EXPECT_EQ(g->recommended_level(), 6);
+  EXPECT_NEAR(g->recovery_factor(), 1.0 / 1.9, 1e-12);
+  growth()->purchased_levels = 5;
+  EXPECT_DOUBLE_EQ(g->recovery_factor(), 1.0);
+  // A gap of 20 levels stops at 35 %.
+  growth()->purchased_levels = 0;
+  g->animal_state.level = 21;
+  EXPECT_DOUBLE_EQ(g->recovery_factor(), 0.35);
+  // The shop's list calls the charm "Lucky charm".
+  g->progression->points_value = 80;
+  const auto names = g->progression->affordable_item_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Lucky charm"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "Trail boots"), names.end());
 }
