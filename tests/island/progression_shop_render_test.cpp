@@ -1,11 +1,14 @@
 // The shop as a player sees it in the game window at 1152 x 648: the HUD's points
 // chip and level panel after a few purchases, then the open shop panel. The
 // pictures are kept under build/<preset>/render-shots.
+#include <cmath>
+
 #include "core/player.h"
 #include "engine/ui/ui.h"
 #include "interface/fantasy_ui.h"
 #include "interface/navigation_hud.h"
 #include "island/adventure_growth.h"
+#include "island/lookout_trail.h"
 #include "island/progression_shop.h"
 #include "tests/interface/game_window_shots.h"
 
@@ -107,6 +110,24 @@ TEST_F(ShopRender, ThePointsChipAndLevelAfterPurchasesThenTheOpenPanel) {
   auto* construction = shop->panel->find_child_of<engine::ui::Control>("Card_construction", true);
   ASSERT_NE(construction, nullptr);
   EXPECT_TRUE(inside(construction->global_rect(), shop->scroll->global_rect())) << "the last card can be reached";
+}
+
+// The lookout trail from its rest stop, looking up the deck toward the summit.
+TEST_F(ShopRender, TheLookoutTrailClimbsOnItsPostsUnderTheSky) {
+  game::Survival* g = game();
+  ASSERT_NE(g, nullptr);
+  const engine::Vec3 from = game::lookout_trail::at(3), to = game::lookout_trail::at(4);
+  g->player->gravity = 0;
+  g->player->velocity = engine::Vec3(0);
+  g->player->set_global_position(from + engine::Vec3(0, 0.3f, 0));
+  g->player->yaw = std::atan2(-(to.x - from.x), -(to.z - from.z));
+  g->player->_update_camera();
+  const engine::Image trail = shot("lookout_trail.png", 20);
+  ASSERT_FALSE(trail.empty());
+  // The deck below the character: the tinted ground, neither sky blue nor black.
+  const Color deck = at(trail, 576, 560);
+  EXPECT_FALSE(deck.b > deck.r && deck.b > 0.5f) << "no sky through the deck";
+  EXPECT_GT(luma(deck), 0.08f);
 }
 
 }  // namespace
