@@ -361,6 +361,8 @@ public:
   // equipped tier, at least 1, without a shop).
   int progression_points() const;
   int sword_rank() const;
+  // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
+  int equipped_sword_tier() const;
 
   // Actions of the keys and the click ---------------------------------------------
   bool attack();
@@ -376,8 +378,6 @@ public:
   int recommended_level() const;
   // The player's level as the adventure module keeps it; 1 without that module.
   int player_level() const;
-  // The equipped sword tier (1 to 5): what the sword in hand strikes and reaches with.
-  int equipped_sword() const;
   static constexpr double SWORD_STAMINA = 12.0;
   static constexpr std::array<double, 5> SWORD_COOLDOWNS = {0.28, 0.36, 0.45, 0.58, 0.78};
   static constexpr double RESPAWN_PROTECTION = 3.0;
@@ -413,6 +413,10 @@ public:
   static constexpr int CONFIRM_LAYER = 210;
   void show_confirmation(ConfirmRequest request);
   bool save_pending() const { return save_dirty_; }
+  // An explicit silent save: written at once (not coalesced), whether it worked.
+  bool save_now() { return write_now(false, SAVE_PATH); }
+  // The start-up load (or a later one) refused the file at SAVE_PATH.
+  bool load_refused = false;
   bool modules_created() const { return startup_loaded_; }
 
   // Gathering and mining (survival_mining.cpp) -----------------------------------------

@@ -174,18 +174,24 @@ ui::Button* MobileItemSelector::row(const std::string& title, const std::string&
 
 bool MobileItemSelector::owns_sword(int tier) const {
   if (!game) return false;
-  // The progression shop keeps the owned swords; without it the player holds just
-  // the equipped tier.
+  // The progression shop keeps the owned swords (tier 1 always among them); without
+  // it every tier up to the equipped one counts as owned (each was forged on the way).
   if (game->progression) return game->progression->owns_sword(tier);
-  return tier == game->equipped_sword();
+  return tier >= 1 && tier <= game->equipped_sword_tier();
 }
 
 bool MobileItemSelector::owns_bow() const { return game && game->owns_bow(); }
 
 void MobileItemSelector::choose_sword(int tier) {
   if (!game) return;
-  // The shop equips the tier (tells and saves); the sword's hint then replaces its line.
-  if (game->progression) game->progression->equip_sword(tier);
+  // The shop equips the tier (tells and saves); the sword's hint then replaces its
+  // line. Without the shop the chosen tier is equipped here.
+  if (game->progression) {
+    game->progression->equip_sword(tier);
+  } else if (game->equipped_sword_tier() != tier) {
+    game->equipment["sword"] = std::clamp(tier, 1, 5);
+    if (game->auto_save) game->save_game(false);
+  }
   game->select_tool("sword");
 }
 

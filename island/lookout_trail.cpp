@@ -28,8 +28,8 @@ namespace lookout_trail {
 
 bool near_lookout_path(const engine::Vec3& point) {
   for (std::size_t i = 0; i + 1 < TRAIL.size(); ++i) {
-    const Point& a = TRAIL[i];
-    const Point& b = TRAIL[i + 1];
+    const engine::Vec3& a = TRAIL[i];
+    const engine::Vec3& b = TRAIL[i + 1];
     const double dx = b.x - a.x, dz = b.z - a.z;
     const double len2 = dx * dx + dz * dz;
     double t = len2 > 0.0 ? ((point.x - a.x) * dx + (point.z - a.z) * dz) / len2 : 0.0;
@@ -53,7 +53,7 @@ constexpr double kRockClearance = 3.2;
 constexpr double kSummitBeyond = 4.0;
 constexpr float kPromptLift = 0.9f;
 
-glm::dvec2 flat_dir(const lookout_trail::Point& from, const lookout_trail::Point& to) {
+glm::dvec2 flat_dir(const Vec3& from, const Vec3& to) {
   const glm::dvec2 d(to.x - from.x, to.z - from.z);
   const double l = glm::length(d);
   return l > 0.0 ? d / l : glm::dvec2(0.0, 1.0);
@@ -101,7 +101,7 @@ void AdventureGrowth::build_trail() {
     glm::dvec2 edge = turned(in) + turned(out);
     edge = glm::length(edge) > 1e-9 ? glm::normalize(edge) : turned(out);
     const double half = std::min(kMaxHalfWidth, kHalfWidth / std::max(0.4, std::abs(glm::dot(edge, turned(out)))));
-    const lookout_trail::Point& p = TRAIL[i];
+    const Vec3& p = TRAIL[i];
     left[i] = v3(p.x + edge.x * half, p.y, p.z + edge.y * half);
     right[i] = v3(p.x - edge.x * half, p.y, p.z - edge.y * half);
   }
@@ -147,7 +147,7 @@ void AdventureGrowth::build_trail() {
   // 5.
   clear_rocks_on_trail();
   // 6.
-  auto sign = [this](const char* text, const lookout_trail::Point& p) {
+  auto sign = [this](const char* text, const Vec3& p) {
     auto* label = lookout->add<engine::Label3D>("LookoutSign", text);
     label->font_size = 28;
     label->billboard = true;
@@ -156,7 +156,7 @@ void AdventureGrowth::build_trail() {
   sign("ISLAND LOOKOUT\nFollow the wide path", TRAIL.front());
   sign("ISLAND LOOKOUT", TRAIL.back());
   // 7. Posts under the points that stand clear of the ground.
-  for (const lookout_trail::Point& p : TRAIL) {
+  for (const Vec3& p : TRAIL) {
     const double ground = ground_at(p.x, p.z);
     if (p.y - ground <= 1.0) continue;
     const double bottom = ground - 0.1, top = p.y - 0.5;
@@ -168,12 +168,12 @@ void AdventureGrowth::clear_rocks_on_trail() {
   const EnvironmentArt* art = game ? game->terrain() : nullptr;
   if (!art || !tree()) return;
   std::vector<glm::dvec3> points;
-  for (const lookout_trail::Point& p : TRAIL) points.emplace_back(p.x, p.y, p.z);
+  for (const Vec3& p : TRAIL) points.emplace_back(p.x, p.y, p.z);
   VerdantValley::clear_rocks(*tree(), *art, points, kRockClearance);
 }
 
 void AdventureGrowth::build_activities() {
-  auto ground_point = [this](const lookout_trail::Point& p, double dx, double dz) {
+  auto ground_point = [this](const Vec3& p, double dx, double dz) {
     const double x = p.x + dx, z = p.z + dz;
     return v3(x, ground_at(x, z), z);
   };
