@@ -469,3 +469,18 @@ TEST_F(Shop, ThePointsChipOpensTheShop) {
   EXPECT_FALSE(shop()->panel_open());
   EXPECT_FALSE(g->player->controls_locked);
 }
+
+TEST_F(Shop, TheSettingsMenuOpensOverTheShopAndClosesIt) {
+  game::Survival* g = begin();
+  ASSERT_NE(g->settings_menu, nullptr);
+  press(key::P);
+  ticks(1);
+  ASSERT_TRUE(shop()->panel_open());
+  press(key::F10);
+  ticks(1);
+  EXPECT_FALSE(shop()->panel_open());
+  EXPECT_TRUE(g->player->controls_locked) << "the settings menu holds the lock";
+  press(key::P);
+  ticks(1);
+  EXPECT_FALSE(shop()->panel_open()) << "one menu at a time";
+}
