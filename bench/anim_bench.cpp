@@ -22,9 +22,9 @@ std::unique_ptr<Node3D> make_character() {
     const std::string name = "bone" + std::to_string(b);
     sk->add_bone(name, b - 1, Transform3D::from_position(Vec3(0, 0.1f, 0)));
     sk->add<BoneAttachment3D>(name)->set_bone_name(name);
-    auto& p = clip->add_track(Animation::TrackType::Position, "Skeleton3D", name);
-    auto& r = clip->add_track(Animation::TrackType::Rotation, "Skeleton3D", name);
-    auto& s = clip->add_track(Animation::TrackType::Scale, "Skeleton3D", name);
+    const auto p = clip->add_track(Animation::TrackType::Position, "Skeleton3D", name);
+    const auto r = clip->add_track(Animation::TrackType::Rotation, "Skeleton3D", name);
+    const auto s = clip->add_track(Animation::TrackType::Scale, "Skeleton3D", name);
     for (int k = 0; k <= 30; ++k) {
       const float t = k / 30.0f;
       clip->add_position_key(p, t, Vec3(0, 0.1f + 0.01f * std::sin(t * 6.28f), 0));

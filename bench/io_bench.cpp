@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/save_document.h"
+#include "engine/io/document_limits.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 
@@ -67,3 +69,32 @@ static void BM_SaveLoad(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SaveLoad)->Unit(benchmark::kMillisecond);
+
+// Hostile save documents just under the size limit, refused (or read) by the
+// game's loader: millions of tiny values, one huge string, blank space. Budget:
+// 500 ms each, whatever the shape.
+static std::string hostile_document(int shape) {
+  const std::size_t size = engine::kSaveDocumentMaxBytes - (std::size_t{1} << 20);
+  const char* item = shape == 0 ? "{}," : shape == 1 ? "0," : shape == 2 ? "{\"a\":[]}," : nullptr;
+  std::string text = "{\"version\":1,\"x\":";
+  if (item) {
+    text += "[";
+    while (text.size() + 16 < size) text += item;
+    text += "0]}";
+  } else if (shape == 3) {
+    text += "\"" + std::string(size - text.size() - 3, 'a') + "\"}";
+  } else {
+    text += "0" + std::string(size - text.size() - 2, ' ') + "}";
+  }
+  return text;
+}
+
+static void BM_HostileSaveDocument(benchmark::State& state) {
+  static const char* const names[] = {"empty objects", "zeros", "one-key objects", "one long string", "blank space"};
+  const std::string text = hostile_document(static_cast<int>(state.range(0)));
+  bool accepted = false;
+  for (auto _ : state) accepted = game::save_document::parse(text).ok();
+  state.SetLabel(std::string(names[state.range(0)]) + (accepted ? ", read" : ", refused") + "; budget 500 ms");
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_HostileSaveDocument)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
 // Vellmora: the island game, and with --server the dedicated online server.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,8 +11,12 @@
 #include "core/survival.h"
 #include "core/test_script.h"
 #include "core/world.h"
+#include "engine/audio/audio_server.h"
 #include "engine/io/files.h"
+#include "engine/os/command_line.h"
 #include "engine/os/os.h"
+#include "engine/os/project_settings.h"
+#include "engine/os/stop_signals.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/ui_window.h"
@@ -39,26 +44,24 @@ void save_loop_tick(engine::SceneTree& tree) {
   s->save_game(false);
 }
 
-std::string text_after(const engine::OS& os, const std::string& flag) {
-  const auto& args = os.user_arguments();
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == flag) return args[i + 1];
-  return {};
-}
+using Kind = engine::Switch::Kind;
+constexpr std::int64_t kMaxCount = 2147483647;
 
-// A whole number argument following `flag`: -1 when absent, -2 when malformed.
-long numeric_after(const engine::OS& os, const std::string& flag) {
-  const auto& args = os.user_arguments();
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] != flag) continue;
-    char* end = nullptr;
-    long v = std::strtol(args[i + 1].c_str(), &end, 10);
-    if (end && *end == '\0' && v >= 0) return v;
-    std::fprintf(stderr, "%s needs a whole number, got \"%s\"\n", flag.c_str(), args[i + 1].c_str());
-    return -2;
-  }
-  return -1;
-}
+// Every switch the game knows; --help prints this table.
+constexpr engine::Switch kSwitches[] = {
+    {"--help", Kind::Flag, "", "print these switches and exit"},
+    {"--version", Kind::Flag, "", "print the version and exit"},
+    {"--headless", Kind::Flag, "", "open no window; everything runs on CPU data"},
+    {"--mobile-preview", Kind::Flag, "", "the touch layout (1152 x 648 canvas, touch controls) on a desktop"},
+    {"--server", Kind::Flag, "", "run as the dedicated online server"},
+    {"--test-mode", Kind::Flag, "", "no automatic release check; in debug builds also no automatic saves and no intro"},
+    {"--network-probe", Kind::Flag, "", "start a probing online client", true},
+    {"--quit-after-ticks", Kind::Number, "N", "step N fixed ticks (60 per second), then exit 0", true, 0, kMaxCount},
+    {"--screenshot", Kind::Text, "FILE", "write the last frame of --quit-after-frames as a PNG", true},
+    {"--quit-after-frames", Kind::Number, "N", "show N frames of the window, then exit", true, 1, kMaxCount},
+    {"--script", Kind::Text, "FILE", "drive a headless run from a script file", true},
+    {"--save-loop", Kind::Flag, "", "change the progress and save every tick", true},
+};
 
 // Runs a --script file headless, tick by tick: 0 when every expectation held, 2 for
 // a script that cannot be read or parsed, 3 for a failed expectation.
@@ -66,12 +69,13 @@ int run_script(engine::SceneTree& tree, const std::string& path) {
   namespace ts = game::test_script;
   auto text = engine::read_file(path, ts::MAX_TEXT_BYTES + 1);
   if (!text) {
-    std::fprintf(stderr, "--script: cannot read \"%s\": %s\n", path.c_str(), text.status.message.c_str());
+    std::fprintf(stderr, "--script: cannot read %s: %s\n", engine::quoted(path).c_str(),
+                 engine::escape_control_bytes(text.status.message).c_str());
     return 2;
   }
   const ts::Script script = ts::parse(*text);
   if (!script.ok()) {
-    std::fprintf(stderr, "--script %s: %s\n", path.c_str(), script.error.c_str());
+    std::fprintf(stderr, "--script %s: %s\n", engine::quoted(path).c_str(), script.error.c_str());
     return 2;
   }
   engine::OS& os = engine::os();
@@ -161,24 +165,36 @@ int run_headless(engine::SceneTree& tree, const LaunchOptions& opt) {
 int main(int argc, char** argv) {
   engine::OS& os = engine::os();
   os.set_arguments(argc, argv);
-  LaunchOptions opt;
-  if (os.is_debug_build()) {
-    opt.quit_after_ticks = numeric_after(os, "--quit-after-ticks");
-    opt.screenshot = text_after(os, "--screenshot");
-    opt.quit_after_frames = numeric_after(os, "--quit-after-frames");
-    opt.save_loop = os.has_argument("--save-loop");
-    if (opt.quit_after_ticks == -2 || opt.quit_after_frames == -2) return 2;
-    opt.script = text_after(os, "--script");
-    if (os.has_argument("--script") && opt.script.empty()) {
-      std::fprintf(stderr, "--script needs a file\n");
-      return 2;
-    }
+  const engine::CommandLine cl = engine::parse_command_line(os.user_arguments(), kSwitches, os.is_debug_build());
+  if (cl.has("--help")) {
+    std::fputs(engine::usage_text("vellmora", kSwitches, os.is_debug_build()).c_str(), stdout);
+    return 0;
   }
+  if (cl.has("--version")) {
+    std::printf("Vellmora %s\n", engine::project_settings().get_string("application/config/version").c_str());
+    return 0;
+  }
+  if (!cl.ok()) {
+    std::fprintf(stderr, "vellmora: %s\n", cl.error.c_str());
+    return 2;
+  }
+  if (const std::string w = cl.warning(); !w.empty()) std::fprintf(stderr, "vellmora: %s\n", w.c_str());
+  LaunchOptions opt;
+  opt.quit_after_ticks = cl.number("--quit-after-ticks").value_or(-1);
+  opt.screenshot = cl.text("--screenshot").value_or("");
+  opt.quit_after_frames = cl.number("--quit-after-frames").value_or(-1);
+  opt.save_loop = cl.has("--save-loop");
+  opt.script = cl.text("--script").value_or("");
+  // A stop request from the system (SIGTERM, SIGINT) reaches the tree as the
+  // window's close request: what closing saves is saved, then the run ends with 0.
+  engine::install_stop_signal_handlers();
 
   game::register_scenes();
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
+  // Sound, when a device opens; otherwise players follow the game clock silently.
+  engine::audio::audio().start();
   if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;

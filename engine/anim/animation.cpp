@@ -5,22 +5,24 @@
 
 namespace engine {
 
-Animation::Track& Animation::add_track(TrackType type, std::string path, std::string bone) {
+Animation::TrackId Animation::add_track(TrackType type, std::string path, std::string bone) {
   Track t;
   t.type = type;
   t.path = std::move(path);
   t.bone = std::move(bone);
   tracks.push_back(std::move(t));
-  return tracks.back();
+  return tracks.size() - 1;
 }
 
-void Animation::add_position_key(Track& t, float time, const Vec3& v) {
+void Animation::add_position_key(TrackId id, float time, const Vec3& v) {
+  Track& t = track(id);
   t.times.push_back(time);
   t.vec3s.push_back(v);
   length = std::max(length, static_cast<double>(time));
 }
 
-void Animation::add_rotation_key(Track& t, float time, const Quat& q) {
+void Animation::add_rotation_key(TrackId id, float time, const Quat& q) {
+  Track& t = track(id);
   t.times.push_back(time);
   t.quats.push_back(q);
   length = std::max(length, static_cast<double>(time));

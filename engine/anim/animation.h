@@ -34,11 +34,15 @@ public:
   LoopMode loop_mode = LoopMode::None;
   std::vector<Track> tracks;
 
-  Track& add_track(TrackType type, std::string path, std::string bone = {});
+  // A track is named by its index: `tracks` grows as tracks are added, so a
+  // reference to one would not survive the next add_track().
+  using TrackId = std::size_t;
+  TrackId add_track(TrackType type, std::string path, std::string bone = {});
+  Track& track(TrackId id) { return tracks.at(id); }
   // Appends a key; keys must come in time order. Length grows to cover it.
-  void add_position_key(Track& t, float time, const Vec3& v);
-  void add_rotation_key(Track& t, float time, const Quat& q);
-  void add_scale_key(Track& t, float time, const Vec3& v) { add_position_key(t, time, v); }
+  void add_position_key(TrackId t, float time, const Vec3& v);
+  void add_rotation_key(TrackId t, float time, const Quat& q);
+  void add_scale_key(TrackId t, float time, const Vec3& v) { add_position_key(t, time, v); }
 
   // The track's value at `time` (clamped to its first and last key). Rotations are
   // slerped along the shorter arc.

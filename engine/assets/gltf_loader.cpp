@@ -630,8 +630,8 @@ void Builder::build_animations(Node3D* root) {
         if (it == nodes_.end()) continue;
         path = path_between(root, it->second);
       }
-      auto& track = anim->add_track(type, path, bone);
-      if (smp.interpolation == "STEP") track.interpolation = Animation::Interpolation::Step;
+      const Animation::TrackId track = anim->add_track(type, path, bone);
+      if (smp.interpolation == "STEP") anim->track(track).interpolation = Animation::Interpolation::Step;
       float last = -1.0f;
       for (std::size_t k = 0; k < times.size(); ++k) {
         const float t = static_cast<float>(times[k]);

@@ -27,9 +27,26 @@ const Json& null_json() {
   return n;
 }
 
-// The deepest nesting of arrays and objects, stopping once past `limit`.
-bool nesting_within(std::string_view text, int limit) {
+// The heap block the allocator hands out for `n` bytes (a size word, 16-byte steps,
+// 32 at least), and the most a vector holds beyond its size (it doubles).
+constexpr std::size_t heap_block(std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) & ~std::size_t{15}); }
+constexpr std::size_t kSlack = 2;
+constexpr std::size_t kArraySlot = kSlack * sizeof(Json);
+constexpr std::size_t kMemberSlot = kSlack * sizeof(Json::object_t::value_type);
+
+std::string over_budget(std::size_t budget) {
+  return "the document would take more than " + std::to_string(budget >> 20) + " MiB in memory";
+}
+
+// One pass over the text before the parser sees it: the nesting of arrays and
+// objects must stay within `max_depth`, and a lower bound of the tree's heap (each
+// container, each array element after a comma, each object member) within the
+// budget, so text of millions of tiny values is refused at the speed of a scan.
+// Returns the refusal, or an empty string.
+std::string prescan(std::string_view text, int max_depth, std::size_t budget) {
   int depth = 0;
+  std::uint64_t in_object = 0;  // bit d: the container at depth d+1 is an object
+  std::size_t spent = 0;
   bool in_string = false;
   bool escaped = false;
   for (char c : text) {
@@ -40,15 +57,37 @@ bool nesting_within(std::string_view text, int limit) {
         escaped = true;
       else if (c == '"')
         in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
+      continue;
     }
+    switch (c) {
+      case '"':
+        in_string = true;
+        continue;
+      case '[':
+      case '{':
+        if (++depth > max_depth) return "nested deeper than " + std::to_string(max_depth) + " levels";
+        if (depth <= 64) {
+          const std::uint64_t bit = std::uint64_t{1} << (depth - 1);
+          in_object = c == '{' ? in_object | bit : in_object & ~bit;
+        }
+        spent += heap_block(sizeof(Json::array_t));
+        break;
+      case ']':
+      case '}':
+        --depth;
+        continue;
+      case ':':
+        spent += kMemberSlot;
+        break;
+      case ',':
+        if (depth >= 1 && depth <= 64 && !(in_object >> (depth - 1) & 1)) spent += kArraySlot;
+        break;
+      default:
+        continue;
+    }
+    if (spent > budget) return over_budget(budget);
   }
-  return true;
+  return {};
 }
 
 std::optional<double> finite_number(const Json& v) {
@@ -63,19 +102,31 @@ std::optional<double> finite_number(const Json& v) {
 // keys cost n^2/2 comparisons (50 000 keys: seconds). Here large objects get a
 // hash index while they are built; a repeated key replaces the earlier value, as
 // the library does.
+//
+// It also keeps a running estimate of the heap the document takes and stops once
+// past the budget: text of tiny values ("[{},{},...]", "[0,0,...]") costs 10 to 30
+// bytes of tree per byte of text, so without a bound a file under the size limit
+// could still take gigabytes.
 class OrderedBuilder {
 public:
   using string_t = Json::string_t;
+
+  explicit OrderedBuilder(std::size_t budget) : budget_(budget) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
   bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
   bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
   bool number_float(Json::number_float_t v, const string_t&) { return put(Json(v)); }
-  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool string(string_t& v) {
+    if (!charge(block(sizeof(string_t)) + long_string(v))) return false;
+    return put(Json(std::move(v)));
+  }
   bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
   bool start_object(std::size_t) {
+    if (!charge(block(sizeof(Json::object_t)))) return false;
     Json* obj = place(Json::object());
+    if (!obj) return false;
     frames_.push_back({obj, {}});
     return true;
   }
@@ -88,7 +139,9 @@ public:
     return true;
   }
   bool start_array(std::size_t) {
+    if (!charge(block(sizeof(Json::array_t)))) return false;
     Json* arr = place(Json::array());
+    if (!arr) return false;
     frames_.push_back({arr, {}});
     return true;
   }
@@ -106,25 +159,41 @@ public:
 
 private:
   static constexpr std::size_t kIndexFrom = 16;
+  static constexpr std::size_t block(std::size_t n) { return heap_block(n); }
+  // A hash index entry: its node (link, key, position, hash) and its bucket.
+  static std::size_t index_entry() {
+    return block(sizeof(void*) + sizeof(string_t) + 2 * sizeof(std::size_t)) + kSlack * sizeof(void*);
+  }
   struct Frame {
     Json* node;
     std::unordered_map<string_t, std::size_t> index;  // filled once the object is large
   };
 
-  bool put(Json&& v) {
-    place(std::move(v));
-    return true;
+  // Bytes beyond the string object itself (the short-string buffer holds 15). The
+  // parser's strings are moved in with the capacity they grew to.
+  static std::size_t long_string(const string_t& s) { return s.capacity() > 15 ? block(s.capacity() + 1) : 0; }
+
+  bool charge(std::size_t bytes) {
+    spent_ += bytes;
+    if (spent_ <= budget_) return true;
+    if (error_.empty()) error_ = over_budget(budget_);
+    return false;
   }
 
+  bool put(Json&& v) { return place(std::move(v)) != nullptr; }
+
   // Adds a value where the parser stands; the pointer stays valid while the value is
-  // open, because its parent gets no other element before it closes.
+  // open, because its parent gets no other element before it closes. Null when the
+  // budget is spent.
   Json* place(Json&& v) {
     if (frames_.empty()) {
+      if (!charge(sizeof(Json))) return nullptr;
       root_ = std::move(v);
       return &root_;
     }
     Frame& f = frames_.back();
     if (f.node->is_array()) {
+      if (!charge(kArraySlot)) return nullptr;
       auto& arr = f.node->get_ref<Json::array_t&>();
       arr.push_back(std::move(v));
       return &arr.back();
@@ -141,6 +210,10 @@ private:
       items[at].second = std::move(v);
       return &items[at].second;
     }
+    std::size_t cost = kMemberSlot + long_string(key_);
+    if (!f.index.empty() || items.size() + 1 >= kIndexFrom) cost += index_entry() + long_string(key_);
+    if (items.size() + 1 == kIndexFrom) cost += (kIndexFrom - 1) * index_entry();
+    if (!charge(cost)) return nullptr;
     if (!f.index.empty()) f.index.emplace(key_, at);
     items.emplace_back(std::move(key_), std::move(v));
     if (f.index.empty() && items.size() >= kIndexFrom)
@@ -152,15 +225,17 @@ private:
   std::vector<Frame> frames_;
   string_t key_;
   std::string error_;
+  std::size_t budget_;
+  std::size_t spent_ = 0;
 };
 
 }  // namespace
 
-Result<Json> parse_json(std::string_view text, int max_depth) {
-  if (!nesting_within(text, max_depth))
-    return Result<Json>::failure(IoError::ParseFailed, "nested deeper than " + std::to_string(max_depth) + " levels");
+Result<Json> parse_json(std::string_view text, int max_depth, std::size_t max_tree_bytes) {
+  if (std::string refusal = prescan(text, max_depth, max_tree_bytes); !refusal.empty())
+    return Result<Json>::failure(IoError::ParseFailed, std::move(refusal));
   try {
-    OrderedBuilder builder;
+    OrderedBuilder builder(max_tree_bytes);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
       return Result<Json>::failure(IoError::ParseFailed, builder.error().empty() ? "invalid JSON" : builder.error());
     }
@@ -178,10 +253,10 @@ std::string write_json(const Json& value, bool pretty) {
   }
 }
 
-Result<Json> load_json_file(std::string_view path, int max_depth, std::size_t max_bytes) {
+Result<Json> load_json_file(std::string_view path, int max_depth, std::size_t max_bytes, std::size_t max_tree_bytes) {
   auto text = read_file(path, max_bytes);
   if (!text) return Result<Json>::failure(std::move(text.status));
-  return parse_json(*text, max_depth);
+  return parse_json(*text, max_depth, max_tree_bytes);
 }
 
 Status save_json_file(std::string_view path, const Json& value, bool pretty) {

@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/io/document_limits.h"
 #include "engine/io/result.h"
 
 namespace engine {
@@ -25,18 +26,27 @@ using Json = nlohmann::ordered_json;
 constexpr int kJsonMaxDepth = 64;
 constexpr std::size_t kJsonMaxString = 4096;
 constexpr std::size_t kJsonMaxArray = 4096;
+// The most heap a parsed document may take. Twice the largest save document
+// (engine/io/document_limits.h): a real document's tree is a few times its text,
+// while a hostile file of millions of tiny values is refused once its tree reaches
+// this, so reading any accepted file costs at most its text plus this much.
+constexpr std::size_t kJsonMaxTreeBytes = 2 * kSaveDocumentMaxBytes;
+// The largest file load_json_file() reads.
+constexpr std::size_t kJsonMaxFileBytes = kSaveDocumentMaxBytes;
 
 // Parses a whole document. Text nested deeper than `max_depth` arrays/objects is
-// refused before the parser sees it. Numbers beyond the range of a double are a
-// parse failure.
-Result<Json> parse_json(std::string_view text, int max_depth = kJsonMaxDepth);
+// refused before the parser sees it; a document whose tree would take more than
+// `max_tree_bytes` is refused when the parser gets there. Numbers beyond the range
+// of a double are a parse failure.
+Result<Json> parse_json(std::string_view text, int max_depth = kJsonMaxDepth,
+                        std::size_t max_tree_bytes = kJsonMaxTreeBytes);
 // Compact by default; pretty uses two spaces. Invalid UTF-8 in strings is
 // replaced, non-finite numbers become null.
 std::string write_json(const Json& value, bool pretty = false);
 
 // A file read (with a size cap) and parsed; a file written through the atomic write.
 Result<Json> load_json_file(std::string_view path, int max_depth = kJsonMaxDepth,
-                            std::size_t max_bytes = std::size_t{64} << 20);
+                            std::size_t max_bytes = kJsonMaxFileBytes, std::size_t max_tree_bytes = kJsonMaxTreeBytes);
 Status save_json_file(std::string_view path, const Json& value, bool pretty = false);
 
 // Single values ---------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/os/stop_signals.h"
+
 namespace engine {
 namespace {
 std::map<std::string, SceneTree::SceneFactory>& registry() {
@@ -186,6 +188,7 @@ void SceneTree::end_of_frame() {
 }
 
 void SceneTree::iteration(double frame_delta) {
+  if (take_stop_signal()) notify_close_request();
   if (!(frame_delta >= 0.0)) frame_delta = 0.0;  // rejects NaN too
   const double tick = physics_delta();
   accumulator_ += frame_delta;
@@ -202,6 +205,7 @@ void SceneTree::iteration(double frame_delta) {
 }
 
 void SceneTree::step_tick() {
+  if (take_stop_signal()) notify_close_request();
   const double tick = physics_delta();
   run_physics_tick(tick);
   time_ += tick;
@@ -250,6 +254,12 @@ void SceneTree::push_input(InputEvent event) {
 void SceneTree::notify_close_request() {
   notify_all(close_listeners_);
   if (auto_accept_quit_) quit(0);
+}
+
+void SceneTree::set_paused(bool p) {
+  if (p == paused_) return;
+  paused_ = p;
+  notify_all(paused_listeners_, p);
 }
 
 void SceneTree::notify_app_paused() { notify_all(pause_listeners_); }

@@ -66,7 +66,8 @@ public:
   const std::string& current_scene_name() const { return current_scene_name_; }
 
   // Pause -------------------------------------------------------------------
-  void set_paused(bool p) { paused_ = p; }
+  // Listeners hear each change (players of sound hold or resume their voices).
+  void set_paused(bool p);
   bool is_paused() const { return paused_; }
 
   // Deferred calls run at the end of the frame, in order.
@@ -122,8 +123,9 @@ public:
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
 
-  // Called by the window driver when the window asks to close. The root's scene
-  // may take it over (set_auto_accept_quit(false)); otherwise the tree quits.
+  // Called by the window driver when the window asks to close, and by the next
+  // iteration() or step_tick() after a stop signal (engine/os/stop_signals.h). The
+  // root's scene may take it over (set_auto_accept_quit(false)); otherwise the tree quits.
   void set_auto_accept_quit(bool on) { auto_accept_quit_ = on; }
   bool auto_accept_quit() const { return auto_accept_quit_; }
   void notify_close_request();
@@ -134,6 +136,7 @@ public:
   void on_close_request(ObjectId owner, std::function<void()> fn) { close_listeners_.push_back({owner, std::move(fn)}); }
   void on_app_paused(ObjectId owner, std::function<void()> fn) { pause_listeners_.push_back({owner, std::move(fn)}); }
   void on_focus_changed(ObjectId owner, std::function<void(bool)> fn) { focus_listeners_.push_back({owner, std::move(fn)}); }
+  void on_pause_changed(ObjectId owner, std::function<void(bool)> fn) { paused_listeners_.push_back({owner, std::move(fn)}); }
 
   // Internal: group bookkeeping for nodes entering and leaving.
   void _node_entered(Node* n);
@@ -190,7 +193,7 @@ private:
     Fn fn;
   };
   std::vector<Listener<std::function<void()>>> close_listeners_, pause_listeners_;
-  std::vector<Listener<std::function<void(bool)>>> focus_listeners_;
+  std::vector<Listener<std::function<void(bool)>>> focus_listeners_, paused_listeners_;
   std::vector<Listener<std::function<void(const InputEvent&)>>> input_observers_;
 
   bool quit_requested_ = false;

@@ -4,22 +4,26 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace testing_support {
 
-ProcessResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                          double timeout_seconds) {
-  ProcessResult r;
-  if (argv.empty()) return r;
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+  if (argv.empty()) return;
   int pipefd[2];
-  if (pipe(pipefd) != 0) return r;
-  pid_t pid = fork();
-  if (pid < 0) return r;
-  if (pid == 0) {
+  if (pipe(pipefd) != 0) return;
+  pid_ = fork();
+  if (pid_ < 0) {
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return;
+  }
+  if (pid_ == 0) {
     dup2(pipefd[1], 1);
     dup2(pipefd[1], 2);
     close(pipefd[0]);
@@ -32,33 +36,63 @@ ProcessResult run_program(const std::vector<std::string>& argv, const std::map<s
     _exit(127);
   }
   close(pipefd[1]);
-  fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
+  out_fd_ = pipefd[0];
+  fcntl(out_fd_, F_SETFL, O_NONBLOCK);
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !done_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_fd_ >= 0) close(out_fd_);
+}
+
+bool ChildProcess::catches(int signal_number) const {
+  if (pid_ <= 0 || done_) return false;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("SigCgt:")) continue;
+    const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (mask >> (signal_number - 1)) & 1;
+  }
+  return false;
+}
+
+ProcessResult ChildProcess::wait(double timeout_seconds) {
+  ProcessResult r;
+  if (pid_ <= 0 || done_) return r;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
   int status = 0;
-  bool done = false;
+  rusage usage{};
   char buf[4096];
-  while (!done) {
-    pollfd p{pipefd[0], POLLIN, 0};
+  for (;;) {
+    pollfd p{out_fd_, POLLIN, 0};
     poll(&p, 1, 20);
     ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      done = true;
+    while ((n = read(out_fd_, buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+    if (wait4(pid_, &status, WNOHANG, &usage) == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      wait4(pid_, &status, 0, &usage);
+      r.timed_out = true;
       break;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      r.timed_out = true;
-      done = true;
-    }
   }
+  done_ = true;
   ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-  close(pipefd[0]);
+  while ((n = read(out_fd_, buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  r.peak_rss_kb = usage.ru_maxrss;
   return r;
+}
+
+ProcessResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                          double timeout_seconds) {
+  ChildProcess child(argv, env);
+  return child.wait(timeout_seconds);
 }
 
 }  // namespace testing_support

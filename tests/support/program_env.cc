@@ -18,19 +18,3 @@ struct ProgramEnvironment {
   }
 } program_environment;
 }  // namespace
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLMORA_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLMORA_ASAN 1
-#endif
-
-#ifdef VELLMORA_ASAN
-// The GL driver is loaded at run time and keeps allocations until exit.
-extern "C" const char* __lsan_default_options() {
-  return std::strcmp(VELLMORA_TEST_LABEL, "render") == 0 ? "detect_leaks=0" : "";
-}
-#endif

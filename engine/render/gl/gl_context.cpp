@@ -3,12 +3,53 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLMORA_KEEP_GL_DRIVERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLMORA_KEEP_GL_DRIVERS 1
+#endif
+#endif
+#ifdef VELLMORA_KEEP_GL_DRIVERS
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace engine::gl {
 namespace {
 int g_video_users = 0;
 std::uint64_t g_generation = 1;
+
+#ifdef VELLMORA_KEEP_GL_DRIVERS
+// Sanitizer builds: the GL driver keeps allocations for the life of the process and
+// is unloaded when the video subsystem closes, after which the leak checker sees
+// them without a module to name. Opening each driver library once more with
+// RTLD_NODELETE keeps it mapped until exit, so its memory stays reachable.
+int keep_if_driver(dl_phdr_info* info, std::size_t, void*) {
+  const char* path = info->dlpi_name;
+  if (!path || !*path) return 0;
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  static const char* const kDrivers[] = {"libEGL", "libGL", "libOpenGL", "libglapi", "_dri.so", "libgallium",
+                                         "libLLVM", "libgbm", "libdrm", "libvulkan", "libxcb-glx", "libwayland-egl"};
+  for (const char* d : kDrivers) {
+    if (std::strstr(base, d)) {
+      dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+      break;
+    }
+  }
+  return 0;
+}
+#endif
+
+void keep_gl_drivers_loaded() {
+#ifdef VELLMORA_KEEP_GL_DRIVERS
+  dl_iterate_phdr(keep_if_driver, nullptr);
+#endif
+}
 }  // namespace
 
 std::uint64_t context_generation() { return g_generation; }
@@ -41,6 +82,7 @@ std::unique_ptr<GlContext> GlContext::create(const Options& o, std::string* erro
     return fail("cannot create an OpenGL 3.3 core context");
   }
   SDL_GL_MakeCurrent(w, c);
+  keep_gl_drivers_loaded();
   ++g_generation;
   SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
   auto ctx = std::unique_ptr<GlContext>(new GlContext());

@@ -27,24 +27,24 @@ std::unique_ptr<Node3D> make_rig() {
   root->add<Node3D>("Lamp");
 
   auto lift = std::make_shared<Animation>();
-  auto& lp = lift->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
+  const auto lp = lift->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
   lift->add_position_key(lp, 0.0f, Vec3(0, 0, 0));
   lift->add_position_key(lp, 1.0f, Vec3(0, 2, 0));
-  auto& lamp = lift->add_track(Animation::TrackType::Position, "Lamp");
+  const auto lamp = lift->add_track(Animation::TrackType::Position, "Lamp");
   lift->add_position_key(lamp, 0.0f, Vec3(0));
   lift->add_position_key(lamp, 1.0f, Vec3(1, 0, 0));
 
   auto drop = std::make_shared<Animation>();
-  auto& dp = drop->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
+  const auto dp = drop->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
   drop->add_position_key(dp, 0.0f, Vec3(0, 10, 0));
   drop->add_position_key(dp, 1.0f, Vec3(0, 10, 0));
-  auto& dr = drop->add_track(Animation::TrackType::Rotation, "Skeleton3D", "arm");
+  const auto dr = drop->add_track(Animation::TrackType::Rotation, "Skeleton3D", "arm");
   drop->add_rotation_key(dr, 0.0f, Quat(1, 0, 0, 0));
   drop->add_rotation_key(dr, 1.0f, glm::angleAxis(float(M_PI / 2), Vec3(0, 0, 1)));
 
   auto snap = std::make_shared<Animation>();
-  auto& sp = snap->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
-  sp.interpolation = Animation::Interpolation::Step;
+  const auto sp = snap->add_track(Animation::TrackType::Position, "Skeleton3D", "arm");
+  snap->track(sp).interpolation = Animation::Interpolation::Step;
   snap->add_position_key(sp, 0.0f, Vec3(0));
   snap->add_position_key(sp, 0.5f, Vec3(0, 5, 0));
   snap->length = 1.0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <malloc.h>
+
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "tests/support/test_support.h"
@@ -70,6 +72,66 @@ TEST(JsonParse, LargeObjectsAndRepeatedKeys) {
   EXPECT_EQ(big["k7"], "again");
   EXPECT_EQ(big["k4999"], Json::parse(R"([{"x":2}])"));
   EXPECT_EQ(big["k4998"], 4998);
+}
+
+// Text made of tiny values costs many times its size as a tree: the parser stops
+// once its estimate of the tree passes the budget. The estimate must not fall short
+// of what the tree really takes (or a file under the size limit could still take
+// gigabytes), nor overshoot so far that real documents are refused.
+TEST(JsonParse, TreeBudgetBoundsWhatTinyValuesCost) {
+  auto repeat = [](const char* open, const std::string& item, int n, const char* close) {
+    std::string t = open;
+    for (int i = 0; i < n; ++i) t += (i ? "," : "") + item;
+    return t + close;
+  };
+  std::string keys = "{";
+  for (int i = 0; i < 20000; ++i) keys += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  keys += "}";
+  const struct {
+    const char* name;
+    std::string text;
+  } shapes[] = {
+      {"empty objects", repeat("[", "{}", 20000, "]")},
+      {"zeros", repeat("[", "0", 20000, "]")},
+      {"empty strings", repeat("[", "\"\"", 20000, "]")},
+      {"long strings", repeat("[", "\"" + std::string(40, 'a') + "\"", 20000, "]")},
+      {"one-key objects", repeat("[", R"({"a":[]})", 20000, "]")},
+      {"many keys", keys},
+  };
+  auto heap_in_use = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // small blocks and mapped large ones
+  };
+  for (const auto& shape : shapes) {
+    const std::size_t before = heap_in_use();
+    std::size_t tree = 0;
+    {
+      auto r = parse_json(shape.text);
+      ASSERT_TRUE(r) << shape.name;
+      tree = heap_in_use() - before;
+    }
+    if (tree == 0) GTEST_SKIP() << "no heap statistics under this allocator (" << shape.name << ")";
+    EXPECT_TRUE(parse_json(shape.text, kJsonMaxDepth, 3 * tree)) << shape.name << ", " << tree << " bytes";
+    auto refused = parse_json(shape.text, kJsonMaxDepth, tree * 9 / 10);
+    ASSERT_FALSE(refused) << shape.name << ", " << tree << " bytes";
+    EXPECT_EQ(refused.status.code, IoError::ParseFailed);
+  }
+  auto r = parse_json(repeat("[", "{}", 100000, "]"), kJsonMaxDepth, std::size_t{1} << 20);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.status.message, "the document would take more than 1 MiB in memory");
+}
+
+// The longest lists the game writes parse within the default budget (the record of
+// chopped trees at its cap, 100 000 position keys).
+TEST(JsonParse, TheLargestRealListsFitTheBudget) {
+  std::string text = "{";
+  for (int i = 0; i < 100000; ++i)
+    text += (i ? ",\"" : "\"") + std::to_string(i % 2000 - 1000) + "." + std::to_string(i % 100) + ",12.50,-" +
+            std::to_string(i) + ".25\":3";
+  text += "}";
+  auto r = parse_json(text);
+  ASSERT_TRUE(r) << r.status.message;
+  EXPECT_EQ(r->size(), 100000u);
 }
 
 TEST(JsonParse, FileHelpers) {

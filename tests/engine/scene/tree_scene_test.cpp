@@ -214,8 +214,8 @@ TEST(SceneTree, InputPipelineOrderAndHandledStops) {
 }
 
 TEST(SceneTree, InputObserversSeeEveryEventFirstAndLeaveWithTheirOwner) {
+  Log log;  // before the tree: its nodes write to the log until the tree is gone
   SceneTree tree;
-  Log log;
   auto* a = tree.root()->add<Probe>("a", &log);
   a->set_process_input(true);
   a->consume_input = true;
