@@ -85,7 +85,7 @@ TEST(GameProcess, StopSignalsSaveAndExitZero) {
     testing_support::TempDir user;
     const auto save = user.path() / "survival_save_v1.json";
     ASSERT_TRUE(engine::write_file_atomic(save.string(), R"({"version":1,"inventory":{"gold":7}})"));
-    testing_support::ChildProcess game({VELLMORA_GAME_BIN, "--headless"}, {{"VELLMORA_USER_DIR", user.str()}});
+    testing_support::RunningProgram game({VELLMORA_GAME_BIN, "--headless"}, {{"VELLMORA_USER_DIR", user.str()}});
     ASSERT_GT(game.pid(), 0);
     const auto start = std::chrono::steady_clock::now();
     while (!game.catches(sig) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
