@@ -1,6 +1,7 @@
 #include "engine/audio/audio_stream.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -83,12 +84,19 @@ std::shared_ptr<AudioStream> AudioStream::from_bytes(Bytes bytes, Format format,
 }
 
 std::shared_ptr<AudioStream> AudioStream::from_wav_file(const std::string& path, std::string* error) {
+  std::string why;
+  std::shared_ptr<AudioStream> s;
   Result<std::string> text = read_file(path);
-  if (!text.ok()) {
-    if (error) *error = text.status.message;
-    return nullptr;
+  if (text.ok())
+    s = from_bytes(Bytes(text.value->begin(), text.value->end()), Format::Wav, &why);
+  else
+    why = text.status.message;
+  if (!s) {
+    // Game data that is missing or broken: said once here, then silence.
+    std::fprintf(stderr, "sound: cannot load \"%s\": %s\n", path.c_str(), why.c_str());
+    if (error) *error = why;
   }
-  return from_bytes(Bytes(text.value->begin(), text.value->end()), Format::Wav, error);
+  return s;
 }
 
 namespace {

@@ -56,6 +56,7 @@ public:
   static std::shared_ptr<AudioStream> from_bytes(Bytes bytes, Format format, std::string* error = nullptr);
   // A WAV file read whole into memory (a private copy: the file may change later).
   // Any path engine::read_file takes ("res://assets/music/x.wav", "user://...").
+  // A missing or broken file gives nullptr and one line on standard error.
   static std::shared_ptr<AudioStream> from_wav_file(const std::string& path, std::string* error = nullptr);
 
   Format format() const { return format_; }

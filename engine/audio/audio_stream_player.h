@@ -83,7 +83,8 @@ private:
   bool stream_paused_ = false;
   bool tree_held_ = false;
   bool finish_pending_ = false;
-  // Newest last. The server the voices were started on (audio() at play time).
+  // Newest last. The server the voices were started on (audio() at play time); it
+  // must outlive the player (a test's ScopedAudioOverride outlives its tree).
   mutable std::vector<audio::PlaybackId> voices_;
   audio::AudioServer* server_ = nullptr;
   SceneTree* listening_ = nullptr;

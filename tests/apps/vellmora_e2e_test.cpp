@@ -75,7 +75,9 @@ TEST(GameProcess, HelpVersionAndUnknownSwitches) {
   auto odd = run_program({VELLMORA_GAME_BIN, "--bogus", "--headless", "--test-mode", "--quit-after-ticks", "2", "-x"},
                          {{"VELLMORA_USER_DIR", user.str()}}, 30.0);
   EXPECT_EQ(odd.exit_code, 0);
-  EXPECT_EQ(odd.output, "vellmora: ignoring unknown switches --bogus, -x\n");
+  // One warning line names them (the sound layer's own line may follow).
+  EXPECT_EQ(odd.output.substr(0, odd.output.find('\n') + 1), "vellmora: ignoring unknown switches --bogus, -x\n");
+  EXPECT_EQ(odd.output.find("ignoring", 20), std::string::npos);
 }
 
 // The system's stop request is the window's close request: the progress is saved
