@@ -8,12 +8,15 @@
 #include "core/player.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
 
 namespace game {
+
+using engine::text::format;
 
 using engine::Color;
 using engine::ui::Rect2;
@@ -22,13 +25,6 @@ using engine::Vec3;
 namespace ui = engine::ui;
 
 namespace {
-
-template <class... A>
-std::string format(const char* fmt, A... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 const Color kWater = Color::rgb8(0x2a, 0x62, 0x9c);
 const Color kRock = Color::rgb8(0x86, 0x88, 0x86);
