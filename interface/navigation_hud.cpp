@@ -13,6 +13,8 @@
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 
 namespace game {
 
@@ -80,8 +82,10 @@ void NavigationHud::open_full_map() {
   if (game && game->full_map) game->full_map->open();
 }
 
-// The shop is a later module; until it exists a press does nothing.
-void NavigationHud::open_shop() {}
+void NavigationHud::open_shop() {
+  // The island's building placement is cancelled first once that layer exists.
+  if (game && game->progression) game->progression->toggle();
+}
 
 Vec3 NavigationHud::player_position() const {
   return game && game->player ? game->player->global_position() : Vec3(0.0f);
@@ -247,7 +251,9 @@ Rect2 NavigationHud::level_panel_rect(Vec2 screen) {
 
 std::optional<NavigationHud::LevelProgress> NavigationHud::level_progress() const {
   // Adventure growth keeps the level; without it there is no panel.
-  return std::nullopt;
+  const AdventureGrowth* a = game ? game->adventure : nullptr;
+  if (!a) return std::nullopt;
+  return LevelProgress{a->player_level(), a->level_progress(), a->level_notice, a->level_notice_time};
 }
 
 std::string NavigationHud::chip_text() const { return format("%d points", game ? game->progression_points() : 0); }

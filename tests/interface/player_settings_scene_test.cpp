@@ -348,13 +348,9 @@ TEST_F(Settings, TheServiceRowsReachTheirModules) {
   EXPECT_TRUE(game()->music->dialog->is_visible());
   // "Updates" asks the release check, as the player's own check.
   ASSERT_NE(game()->release_updates, nullptr);
-  std::vector<std::string> asked;
-  game()->release_updates->send_request = [&](const std::string& url, auto) {
-    asked.push_back(url);
-    return true;
-  };
   s->updates_button->press();
-  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(game()->release_updates->checking);
+  EXPECT_TRUE(game()->release_updates->panel_shown());
   // Its label follows the check's state and download link.
   EXPECT_EQ(s->updates_button->text(), "Updates");
   game()->release_updates->download_url = "https://example.org/vellmora.tar.gz";
