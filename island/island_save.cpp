@@ -104,10 +104,10 @@ bool building_value(const Json& v, Json& out) {
 
 Json IslandSurvival::export_state() const {
   Json out = Json::object();
-  out["camp_custom"] = camp_custom;
-  out["camp_angles"] = camp_angles;
+  out["camp_custom"] = camp_custom_;
+  out["camp_angles"] = camp_angles_;
   out["custom_camp_site"] = custom_camp_site;
-  out["camp_rotation"] = camp_rotation;
+  out["camp_rotation"] = camp_rotation_;
   out["camp_design"] = camp_design;
   out["daily_date"] = daily_date;
   out["daily_counts"] = counts_json(daily_counts);
@@ -191,9 +191,9 @@ void IslandSurvival::restore(const Json& data) {
   camp_level_ = engine::read_int(s, "camp_level", 0, 0, 3);
   home_visited_ = engine::read_bool(s, "home_visited", camp_level_ > 0);
   custom_camp_site = engine::read_bool(s, "custom_camp_site", false);
-  camp_custom = extras(engine::read_object(s, "camp_custom"));
-  camp_angles = angles(engine::read_object(s, "camp_angles"));
-  camp_rotation = engine::read_real(s, "camp_rotation", 0.0, -MAX_COORDINATE, MAX_COORDINATE);
+  camp_custom_ = extras(engine::read_object(s, "camp_custom"));
+  camp_angles_ = angles(engine::read_object(s, "camp_angles"));
+  camp_rotation_ = engine::read_real(s, "camp_rotation", 0.0, -MAX_COORDINATE, MAX_COORDINATE);
   if (!site_value(engine::find_key(s, "auto_camp_site") ? s["auto_camp_site"] : Json(), auto_camp_site))
     auto_camp_site = Vec3(0.0f);
   // 6.

@@ -14,6 +14,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
+#include "island/adventure_growth.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -144,8 +145,8 @@ bool IslandSurvival::harvest_sea() {
 
 void IslandSurvival::add_food(int amount) {
   if (amount <= 0) return;
-  materials["food"] = std::min(MAX_MATERIAL, materials["food"] + amount);
-  // The "fish" season event is adventure growth's; it counts once that module exists.
+  add_material("food", amount);
+  if (game && game->adventure) game->adventure->season_event("fish", amount);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/scene/scene_tree.h"
+#include "island/adventure_growth.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -91,16 +92,16 @@ void IslandSurvival::reset_daily_tasks() {
   for (auto& [key, count] : daily_counts) count = 0;
 }
 
-void IslandSurvival::record_task(std::string_view kind, int amount) {
+void IslandSurvival::record_task(const std::string& kind, int amount) {
   // The daily quests' record comes first, for every kind, once that module exists.
   reset_daily_tasks();
-  std::string key(kind);
+  std::string key = kind;
   for (const char* m : MINERALS)
     if (kind == m) key = "ore";
   auto daily = daily_counts.find(key);
   if (daily == daily_counts.end() || amount <= 0) return;
   daily->second += amount;
-  // The season event for the kind as given is adventure growth's, once it exists.
+  if (game && game->adventure) game->adventure->season_event(kind, amount);
   total_counts[key] += amount;
 }
 

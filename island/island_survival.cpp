@@ -1,7 +1,9 @@
 // The island layer's set-up, its fixed step and the controller's queries.
 #include "island/island_survival.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/player.h"
 #include "engine/scene/scene_tree.h"
@@ -47,6 +49,23 @@ bool any_building(const engine::Json& list, std::string_view kind, F&& test) {
 }
 
 }  // namespace
+
+int IslandSurvival::material(std::string_view kind) const {
+  auto it = materials.find(std::string(kind));
+  return it == materials.end() ? 0 : it->second;
+}
+
+void IslandSurvival::add_material(std::string_view kind, int amount) {
+  auto it = materials.find(std::string(kind));
+  if (it == materials.end()) return;
+  it->second = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{it->second} + amount, 0, MAX_MATERIAL));
+}
+
+double IslandSurvival::camp_angle(std::string_view group) const {
+  return engine::read_real(camp_angles_, group, 0.0);
+}
+
+int IslandSurvival::camp_custom(std::string_view kind) const { return engine::read_int(camp_custom_, kind, 0, 0, 3); }
 
 bool IslandSurvival::has_roof(const engine::Vec3& point) const {
   return any_building(buildings, "roof", [&](const engine::Vec3& r) {

@@ -111,7 +111,12 @@ public:
   std::string season_name() const;
   std::string season_status() const;
   void apply_season();
-  void record_task(std::string_view kind, int amount);
+  void record_task(const std::string& kind, int amount) override;
+  int material(std::string_view kind) const override;
+  void add_material(std::string_view kind, int amount) override;
+  double camp_rotation() const override { return camp_rotation_; }
+  double camp_angle(std::string_view group) const override;
+  int camp_custom(std::string_view kind) const override;
   void reset_daily_tasks();
   static std::string today();
 
@@ -138,11 +143,11 @@ public:
   std::map<std::string, int> daily_counts{{"wood", 0}, {"herb", 0}, {"ore", 0}};
   std::map<std::string, int> total_counts{{"wood", 0}, {"herb", 0}, {"ore", 0}};
   // Saved camp values the building slice uses; carried through saves meanwhile.
-  engine::Json camp_custom = engine::Json::object();
-  engine::Json camp_angles = engine::Json::object();
+  engine::Json camp_custom_ = engine::Json::object();
+  engine::Json camp_angles_ = engine::Json::object();
   engine::Json camp_design = engine::Json::object();
   bool custom_camp_site = false;
-  double camp_rotation = 0.0;
+  double camp_rotation_ = 0.0;
   engine::Vec3 auto_camp_site{0.0f};
   bool sentinel_defeated = false;
   double hunger = 100.0, thirst = 100.0;

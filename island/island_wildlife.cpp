@@ -15,6 +15,7 @@
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
 #include "engine/render/label3d.h"
+#include "island/adventure_growth.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -173,16 +174,16 @@ void IslandSurvival::reward_enemy(EnemyState& r, bool grant_combat_xp) {
   r.reward_claimed = true;
   show_body(r, false);
   r.respawn = 0.0;
-  materials["food"] = std::min(MAX_MATERIAL, materials["food"] + kRewardFood);
+  add_material("food", kRewardFood);
   if (!game) return;
   game->inventory["hide"] += 1;
   game->inventory["herb"] += 1;
   game->add_progression_points(r.reward_points.value_or(r.name == "Cobalt Thornback" ? COBALT_REWARD : DEFAULT_REWARD));
   if (grant_combat_xp) {
     game->xp["combat"] += kDefeatXp;
-    game->_refresh_ui();
+    if (game->adventure) game->adventure->update_level_hud(0.0);
   }
-  // The "hunt" season event is adventure growth's; it counts once that module exists.
+  if (game->adventure) game->adventure->season_event("hunt", 1);
   if (r.name == "Ember Raptor") ++game->boars_defeated;
   if (game->auto_save) game->save_game(false);
 }

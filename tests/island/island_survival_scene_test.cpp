@@ -317,9 +317,10 @@ TEST_F(Island, TheSectionRoundTripsAndAHostileOneIsCheckedKeyByKey) {
   island()->restore(hostile);
   EXPECT_EQ(island()->camp_level(), 3);
   EXPECT_TRUE(island()->home_visited());  // absent: camp level above 0 counts as visited
-  EXPECT_EQ(island()->camp_custom, (Json{{"walls", 2}}));
-  EXPECT_EQ(island()->camp_angles, (Json{{"walls", 1.0}}));
-  EXPECT_DOUBLE_EQ(island()->camp_rotation, IslandSurvival::MAX_COORDINATE);
+  EXPECT_EQ(island()->camp_custom_, (Json{{"walls", 2}}));
+  EXPECT_EQ(island()->camp_custom("walls"), 2);
+  EXPECT_EQ(island()->camp_angles_, (Json{{"walls", 1.0}}));
+  EXPECT_DOUBLE_EQ(island()->camp_rotation(), IslandSurvival::MAX_COORDINATE);
   EXPECT_EQ(island()->auto_camp_site, Vec3(0.0f));
   EXPECT_EQ(island()->total_counts["wood"], 0);
   EXPECT_EQ(island()->total_counts["herb"], 0);
