@@ -4,9 +4,9 @@
 // controller's recommended level reads it). A plain node the controller creates
 // late in its start-up; its set-up only takes the controller as `game`.
 //
-// Entries hold their creature's record by reference. Every allow() refreshes that
-// reference, and an entry whose body is gone ends before its record is read, so an
-// owner keeps each record alive (and in place) as long as the creature's body lives.
+// Entries hold the creature's body by object id and a copy of what the registry
+// reads of its record, refreshed by every allow() and every behaviour step: no
+// pointer into an owner's list of records, which may grow and move them.
 #include <map>
 #include <string_view>
 
@@ -23,9 +23,19 @@ public:
   // An encounter lost (prey beyond the leash, or in the sanctuary) this long ends.
   static constexpr double LOST_LIMIT = 5.0;
 
+  // What the registry and the recommended level read of a creature's record.
+  struct Seen {
+    double hp = 0.0;
+    bool retreat = false;
+    double leash = 24.0;
+    int level = 1;
+    bool engaged = false;
+    engine::ObjectId target_body = engine::kInvalidObjectId;
+    bool alive() const { return hp > 0.0; }
+  };
   struct Entry {
     engine::ObjectId body = engine::kInvalidObjectId;
-    EnemyState* state = nullptr;
+    Seen record;
     double lost = 0.0;  // seconds the encounter has been lost
   };
 
@@ -39,7 +49,9 @@ public:
 
   // Whether the creature may engage now; enters it in the registry when it may.
   // `provoked` and `kind` do not change the answer.
-  bool allow(const engine::Node3D* body, EnemyState& state, bool provoked, std::string_view kind);
+  bool allow(const engine::Node3D* body, const EnemyState& state, bool provoked, std::string_view kind);
+  // Refreshes the registered copy of the creature's record, if it has an entry.
+  void note(const engine::Node3D* body, const EnemyState& state);
   // Ages the registry by one tick (nothing while the player's controls are locked).
   void step(double delta);
 
@@ -50,7 +62,7 @@ protected:
 
 private:
   // The record's prey, or the player when it has none that still exists.
-  bool prey_point(const EnemyState& state, engine::Vec3& at) const;
+  bool prey_point(engine::ObjectId target_body, engine::Vec3& at) const;
 };
 
 }  // namespace game

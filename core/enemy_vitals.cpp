@@ -6,6 +6,7 @@
 
 #include "core/enemy_levels.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/render/camera3d.h"
 
 namespace game {
 
@@ -56,21 +57,47 @@ T& child_named(engine::Node& parent, const char* name) {
   return *parent.add<T>(name);
 }
 
-// Colliders keep the scale they were built with as metadata, so every display
-// scales from that base (never from the last result) and copies of the body keep it.
+// The Vec3 stored under `key`, remembered from `now` on first use.
+engine::Vec3 remembered(engine::Node& node, const char* key, const engine::Vec3& now) {
+  const std::any* meta = node.meta_ptr(key);
+  if (const engine::Vec3* base = meta ? std::any_cast<engine::Vec3>(meta) : nullptr) return *base;
+  node.set_meta(key, now);
+  return now;
+}
+
+// Colliders keep the scale and the offset they were built with as metadata, so
+// every display scales from that base (never from the last result) and copies of
+// the body keep it. The offset scales with the shape: a capsule raised by half its
+// height keeps its bottom at the body's feet.
 void scale_colliders(engine::Node& node, float scale) {
   for (const auto& c : node.children()) {
     if (auto* shape = dynamic_cast<engine::CollisionShape3D*>(c.get())) {
-      const std::any* base_meta = shape->meta_ptr(enemy_vitals::BASE_SCALE_META);
-      const engine::Vec3* base = base_meta ? std::any_cast<engine::Vec3>(base_meta) : nullptr;
-      const engine::Vec3 remembered = base ? *base : shape->scale();
-      if (!base) shape->set_meta(enemy_vitals::BASE_SCALE_META, remembered);
-      const engine::Vec3 scaled = remembered * scale;
+      const engine::Vec3 base_scale = remembered(*shape, enemy_vitals::BASE_SCALE_META, shape->scale());
+      const engine::Vec3 base_offset = remembered(*shape, enemy_vitals::BASE_OFFSET_META, shape->position());
       // Only a real change: a new shape scale rebuilds the body's physics shape.
-      if (shape->scale() != scaled) shape->set_scale(scaled);
+      if (const engine::Vec3 scaled = base_scale * scale; shape->scale() != scaled) shape->set_scale(scaled);
+      if (const engine::Vec3 offset = base_offset * scale; shape->position() != offset) shape->set_position(offset);
     }
     scale_colliders(*c, scale);
   }
+}
+
+// The title for the view it is drawn in: one text pixel per screen pixel (sharp, at
+// the same size at any distance) and a line of TITLE_SCREEN_SHARE of the view's height.
+void fit_title(engine::Label3D& title, const engine::Node3D& body) {
+  const engine::Camera3D* camera = engine::Camera3D::current_in(body.world_3d());
+  engine::Vec2 view = engine::ViewportInfo{}.size;
+  if (camera)
+    view = camera->viewport_size();
+  else if (const engine::World3D* w = body.world_3d(); w && w->find<engine::ViewportInfo>())
+    view = w->find<engine::ViewportInfo>()->size;
+  const float height = std::max(view.y, 1.0f);
+  const float fov = camera && camera->projection == engine::Camera3D::Projection::Perspective ? camera->fov : 75.0f;
+  const int pixels = std::max(8, static_cast<int>(std::floor(enemy_vitals::TITLE_SCREEN_SHARE * height)));
+  const float pixel_size = 2.0f * std::tan(glm::radians(fov) * 0.5f) / height;
+  if (title.font_size != pixels) title.font_size = pixels;
+  if (title.outline_size != std::max(2, pixels / 6)) title.outline_size = std::max(2, pixels / 6);
+  if (title.pixel_size != pixel_size) title.pixel_size = pixel_size;
 }
 
 float bar_width(double share, float scale) {
@@ -221,6 +248,7 @@ void display(engine::Node3D* body, const EnemyState& state, std::string_view /*t
   title.fixed_size = true;
   title.vertical_alignment = engine::Label3D::VAlign::Bottom;
   title.visibility_range_end = TITLE_RANGE;
+  fit_title(title, *body);
   std::string text = "Lv. " + std::to_string(state.level);
   if (title.text != text) title.text = std::move(text);
 

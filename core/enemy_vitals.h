@@ -51,12 +51,17 @@ inline constexpr double DEFAULT_VITALS_HEIGHT = 2.1;
 inline constexpr float STAMINA_BAR_OFFSET = 0.12f;  // below the health bar
 inline constexpr float TITLE_OFFSET = 0.16f;        // above the health bar
 inline constexpr float TITLE_RANGE = 60.0f;         // metres from the camera
+// The title's text height as a share of the view's height (about 19 px at 648).
+inline constexpr float TITLE_SCREEN_SHARE = 0.03f;
 inline constexpr int BAR_PIXEL_WIDTH = 100;
 inline constexpr int BAR_PIXEL_HEIGHT = 7;
 // Nodes and metadata the display relies on.
 inline constexpr const char* MODEL_NAME = "FantasyEnemyModel";
 inline constexpr const char* VITALS_NAME = "EnemyVitals";
 inline constexpr const char* BASE_SCALE_META = "base_scale";
+// A collider's offset from the body as built; scaled with the shape, so the
+// collider's bottom stays at the body's feet.
+inline constexpr const char* BASE_OFFSET_META = "base_offset";
 inline constexpr const char* VITALS_HEIGHT_META = "vitals_height";
 
 // First vitals for a record that never received a profile; a record with max_hp is left alone.

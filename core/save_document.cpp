@@ -15,7 +15,8 @@ using engine::read_real;
 
 Parsed parse(std::string_view text) {
   Parsed out;
-  auto parsed = engine::parse_json(text);
+  // A single number too large for a double counts as that value missing.
+  auto parsed = engine::parse_json(text, engine::kJsonMaxDepth, engine::kJsonMaxTreeBytes, engine::JsonOverflow::AsNull);
   if (!parsed) {
     out.refusal = Refusal::NotJson;
     return out;

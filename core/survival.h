@@ -350,6 +350,8 @@ public:
   // equipped tier, at least 1, without a shop).
   int progression_points() const;
   int sword_rank() const;
+  // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
+  int equipped_sword_tier() const;
 
   // Actions of the keys and the click ---------------------------------------------
   bool attack();
@@ -400,6 +402,10 @@ public:
   static constexpr int CONFIRM_LAYER = 210;
   void show_confirmation(ConfirmRequest request);
   bool save_pending() const { return save_dirty_; }
+  // An explicit silent save: written at once (not coalesced), whether it worked.
+  bool save_now() { return write_now(false, SAVE_PATH); }
+  // The start-up load (or a later one) refused the file at SAVE_PATH.
+  bool load_refused = false;
   bool modules_created() const { return startup_loaded_; }
 
   // Gathering and mining (survival_mining.cpp) -----------------------------------------

@@ -149,7 +149,7 @@ bool Survival::attack() {
   }
   player->stamina = static_cast<float>(player->stamina - SWORD_STAMINA);
   // 7.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   cooldown = SWORD_COOLDOWNS[static_cast<std::size_t>(tier - 1)];
   // 8.
   combo_step = sword_combat::next_step(combo_step, combo_window);
@@ -168,7 +168,7 @@ bool Survival::attack() {
   return true;
 }
 
-double Survival::sword_reach() const { return sword_design::profile(sword_rank()).reach; }
+double Survival::sword_reach() const { return sword_design::profile(equipped_sword_tier()).reach; }
 
 bool Survival::aim_sword() {
   if (!player) return false;
@@ -202,7 +202,7 @@ bool Survival::strike_raptor() {
   // 1.
   prepare_raptor_record();
   // 2.
-  const double amount = kHitBase + kHitPerTier * sword_rank() + kHitPerCombatLevel * level("combat");
+  const double amount = kHitBase + kHitPerTier * equipped_sword_tier() + kHitPerCombatLevel * level("combat");
   const double dealt = enemy_vitals::melee_hit(animal_state, amount, player_level());
   animal_health = animal_state.hp;
   // 3.
@@ -323,11 +323,11 @@ int Survival::recommended_level() const {
   // 4.
   if (encounter_pacing) {
     for (const auto& [body_id, entry] : encounter_pacing->active) {
-      const EnemyState* s = entry.state;
+      const EncounterPacing::Seen& s = entry.record;
       auto* body = alive_node<engine::Node3D>(body_id);
-      if (!s || !body || !s->engaged || !s->alive()) continue;
-      const bool hunting = s->target_body == player->id();
-      if (hunting || glm::distance(at, body->global_position()) <= kCombatRange) result = std::max(result, s->level);
+      if (!body || !s.engaged || !s.alive()) continue;
+      const bool hunting = s.target_body == player->id();
+      if (hunting || glm::distance(at, body->global_position()) <= kCombatRange) result = std::max(result, s.level);
     }
   }
   return result;
@@ -414,6 +414,13 @@ void Survival::sync_held_tool() {
   // The held-item node never shows; the first- and third-person tools replace it.
   if (item_mesh) item_mesh->hide();
   if (!player) return;
+  // A swing faces where the camera looks; the model never pitches.
+  if (player->model) {
+    Vec3 r = player->model->rotation();
+    if (swing_time > 0.0) r.y = player->yaw;
+    r.x = 0.0f;
+    player->model->set_rotation(r);
+  }
   sync_first_person_tool();
   sync_third_person_tool();
 }
@@ -461,7 +468,7 @@ void Survival::sync_first_person_tool() {
     }
   }
   // 4.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key == fp_key_) {
     auto* held = alive_node<engine::Node3D>(fp_tool_);
@@ -471,10 +478,16 @@ void Survival::sync_first_person_tool() {
     if (tool == "pickaxe") {
       held->set_position({0.0f, -0.08f + 0.07f * slash, -0.09f * slash});
       held->set_rotation({-0.35f - 0.85f * slash, 0.0f, -0.45f - 0.38f * slash});
+    } else if (swing_time > 0.0) {
+      // The sword's own swing pose drives the blade through the swing; the hand
+      // already turns with the camera, so the pose's yaw is 0 here.
+      const engine::Mat3 basis = sword_combat::pose(combo_step, sword_combat::swing_progress(swing_time), 0.0);
+      const Vec3 s = held->scale();
+      const engine::Mat3 scaled = basis * engine::Mat3(s.x, 0.0f, 0.0f, 0.0f, s.y, 0.0f, 0.0f, 0.0f, s.z);
+      held->set_transform(engine::Transform3D(scaled, held->position()));
     } else {
-      Vec3 r = held->rotation();
-      r.z = -0.18f - 1.15f * slash;
-      held->set_rotation(r);
+      // At rest the blade leans back by the hand's roll.
+      held->set_rotation({0.0f, 0.0f, -0.18f - 1.15f * slash});
     }
     return;
   }
@@ -512,7 +525,7 @@ void Survival::sync_third_person_tool() {
     hand_character_ = character->id();
   }
   // 3.
-  const int tier = sword_rank();
+  const int tier = equipped_sword_tier();
   const std::string key = tool + ":" + std::to_string(tier);
   if (key != hand_key_) {
     free_node(hand_tool_);

@@ -9,6 +9,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
+#include "interface/player_settings.h"
 
 namespace game {
 
@@ -69,6 +70,10 @@ int Survival::progression_points() const {
 
 int Survival::sword_rank() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
+  return equipped_sword_tier();
+}
+
+int Survival::equipped_sword_tier() const {
   auto it = equipment.find("sword");
   return std::clamp(it == equipment.end() ? 1 : it->second, 1, 5);
 }
@@ -84,14 +89,25 @@ void Survival::_unhandled_input(engine::InputEvent& event) {
   }
   if (event.type != engine::InputEvent::Type::Key || !event.pressed || event.echo) return;
   const int k = event.physical_key;
-  // 2 and 3 belong to the settings menu: F10 toggles it at any time, and while it
-  // is open only Escape (closing it) counts. Both act once that module exists.
+  // 2. F10 toggles the settings menu at any time; 3. while it is open only Escape
+  // (closing it) counts.
+  if (settings_menu) {
+    if (k == key::F10) {
+      settings_menu->toggle();
+      event.handled = true;
+      return;
+    }
+    if (settings_menu->panel_open()) {
+      if (k == key::ESCAPE) settings_menu->toggle();
+      event.handled = true;
+      return;
+    }
+  }
   const bool forge_open = craft_panel && craft_panel->panel_open();
-  // 4. A panel other than the forge swallows the keys.
+  // 4. A panel other than the forge swallows the keys. With the forge open every
+  // key acts, so C or F close it; the actions that must not run under a menu
+  // (interact, a module's panel) test the lock themselves.
   if (player && player->controls_locked && !forge_open) return;
-  // With the forge open only the keys that close it, save or load act, so no
-  // other menu opens over it.
-  if (forge_open && k != key::C && k != key::F && k != key::ESCAPE && k != key::F6 && k != key::F9) return;
   if (handle_key(k)) event.handled = true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/player.h"
 #include "core/resource_art.h"
 #include "core/starter_deposits.h"
+#include "core/verdant_valley.h"
 #include "core/survival.h"
 #include "engine/render/lights.h"
 #include "engine/ui/control.h"
@@ -106,8 +107,10 @@ bool Survival::mining_threat_nearby() const {
 bool Survival::interact() {
   // 1.
   if (cooldown > 0.0 || !player || player->controls_locked) return false;
-  // 2-4. Fishing in the valley, sea harvest while swimming and the streamed world's
-  // ore come first once those modules exist.
+  // 2. Fishing in the valley.
+  if (valley && valley->catch_fish()) return true;
+  // 3, 4. The sea harvest while swimming and the streamed world's ore come first
+  // once the island layer and that world exist.
   // 5. A deposit in reach answers, even with a silent refusal.
   const int ore = _nearest_resource();
   if (ore >= 0) return mine(ore);
@@ -185,8 +188,8 @@ bool Survival::mine(int index) {
 }
 
 void Survival::mining_impact(const engine::Vec3& point) {
-  // The island layer's "mine" effect ("GEMS + POINTS": debris and the mining sound)
-  // plays here once that layer exists.
+  // Debris and the mining sound.
+  if (IslandQueries* isle = island_layer()) isle->effect(point, "GEMS + POINTS", "mine");
   for (OreDeposit& d : deposits) {
     if (!d.node || glm::distance(d.node->global_position(), point) > static_cast<float>(sdp::IMPACT_REACH)) continue;
     if (auto* model = d.node->find_child_of<engine::Node3D>("OreVisual", false)) resource_art::recoil(model);
@@ -205,7 +208,8 @@ bool Survival::collect_gather(GatherSpot& g) {
   g.collected = true;
   g.timer = 0.0;
   g.node->hide();
-  // 4. The island layer's "gather" effect ("+2 wood") plays here once it exists.
+  // 4. A debris burst of the kind and the gathering sound.
+  if (IslandQueries* isle = island_layer()) isle->effect(g.node->global_position(), "+2 " + g.kind, "gather");
   // 5.
   tell("Collected 2 " + g.kind);
   _refresh_ui();

@@ -11,10 +11,15 @@
 #include "core/player.h"
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
+#include "interface/full_map.h"
+#include "interface/game_intro.h"
 #include "interface/mobile_controls.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
+#include "interface/player_settings.h"
+#include "services/background_music.h"
+#include "services/release_update.h"
 
 namespace game {
 
@@ -22,13 +27,16 @@ void Survival::create_restored_modules() {
   // 1  presentation      fantasy_ui            overlay 10
   attach(std::make_unique<FantasyUi>(), &presentation);
   // 2  release_updates   release_update        overlay 230
+  attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
   if (auto* nav = attach<NavigationHud>(std::make_unique<NavigationHud>(), nullptr, make_overlay(NavigationHud::LAYER)); presentation)
     presentation->navigation = nav;
   // 5  settings_menu     player_settings       overlay 30
-  // 6  music             background_music      overlay 180
+  attach(std::make_unique<PlayerSettings>(), &settings_menu, make_overlay(PlayerSettings::LAYER));
+  // 6  music             background_music      overlay 180 (its own layer)
+  attach(std::make_unique<BackgroundMusic>(), &music);
   // 7  weapon_selector   mobile_item_selector  overlay 110
   attach(std::make_unique<MobileItemSelector>(), &weapon_selector, make_overlay(MobileItemSelector::LAYER));
   // 8  mobile_controls   mobile_controls       make_overlay(25), touch mode only
@@ -45,6 +53,7 @@ void Survival::create_restored_modules() {
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
   // 17 expeditions       expeditions           plain node; section "expeditions"
   // 18 full_map          full_map              make_overlay(150)
+  attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
 }
@@ -57,8 +66,10 @@ void Survival::create_reader_modules() {
   attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node
 }
 
-void Survival::create_intro(bool /*saved*/) {
+void Survival::create_intro(bool saved) {
   // 26 (local)           game_intro            overlay 200; setup(game, saved)
+  auto* intro = static_cast<GameIntro*>(make_overlay(GameIntro::LAYER)->add_child(std::make_unique<GameIntro>()));
+  intro->setup(*this, saved);
 }
 
 }  // namespace game

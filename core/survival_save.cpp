@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/environment_art.h"
 #include "core/enemy_levels.h"
 #include "core/player.h"
 #include "core/survival.h"
@@ -25,6 +26,8 @@ constexpr const char* kNewAdventure = "New adventure. Gather precious gems in th
 constexpr const char* kInvalid = "Save file is invalid; current progress was kept.";
 constexpr const char* kNoFolder = "Could not save: check folder access.";
 constexpr const char* kNotFinished = "Could not finish saving.";
+// A loaded place stands at least this far above the ground.
+constexpr double kLoadGroundLift = 0.08;
 
 // Runs `fn` on the controller if it still exists when the callback fires.
 template <class F>
@@ -185,7 +188,14 @@ bool Survival::load_game(std::string_view path) {
   sd::Parsed parsed;
   if (text) parsed = sd::parse(*text);
   if (!text || !parsed.ok()) {
-    if (main_file) refused_on_disk_ = true;
+    if (main_file) {
+      // Kept under another name at once, so neither the next write nor a restart's
+      // backup can leave its only copy in before_restart.json. A copy that fails
+      // now is tried again before the file is next written over.
+      load_refused = true;
+      refused_on_disk_ = true;
+      set_refused_file_aside();
+    }
     tell(kInvalid);
     return false;
   }
@@ -214,7 +224,10 @@ bool Survival::load_game(std::string_view path) {
       s->restore(engine::read_object(doc, key));
     }
   }
-  if (main_file) refused_on_disk_ = false;
+  if (main_file) {
+    refused_on_disk_ = false;
+    load_refused = false;
+  }
   // A completed chapter shows its card once after every load.
   if (presentation) presentation->finish_shown = false;
   // 18.
@@ -246,9 +259,18 @@ void Survival::apply_controller_keys_after_progression(const sd::ControllerKeys&
   warmth = k.warmth;
   shelter_built = k.shelter;
   if (shelter) shelter->set_visible(shelter_built);
-  // 8. The player's place. Raising it onto the ground comes with the terrain's height_at.
+  // 8. The player's place, never under the ground: a place saved below it would
+  // otherwise fail the rock check and send the player back to the start.
   if (player) {
     if (k.position) player->set_position(*k.position);
+    if (const EnvironmentArt* ground = terrain()) {
+      engine::Vec3 at = player->position();
+      const double floor = ground->height_at(at.x, at.z) + kLoadGroundLift;
+      if (at.y < floor) {
+        at.y = static_cast<float>(floor);
+        player->set_position(at);
+      }
+    }
     player->velocity = engine::Vec3(0.0f);
     player->needs_rock_check = true;
   }
@@ -384,8 +406,10 @@ void Survival::request_restart() {
 }
 
 void Survival::confirm_restart() {
-  // 1. Back up first; a failed copy changes nothing.
-  if (engine::file_exists(SAVE_PATH) && !engine::copy_file(SAVE_PATH, RESTART_BACKUP_PATH)) {
+  // 1. Back up first; a failed copy changes nothing. A refused document is kept
+  // aside too, or the next game's first save would leave it only in the backup.
+  if ((refused_on_disk_ && !set_refused_file_aside()) ||
+      (engine::file_exists(SAVE_PATH) && !engine::copy_file(SAVE_PATH, RESTART_BACKUP_PATH))) {
     tell("Could not back up your save. Restart cancelled.");
     return;
   }

@@ -1,6 +1,7 @@
 #include "core/test_script.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/save_document.h"
 #include "engine/input/input_event.h"
@@ -33,6 +34,21 @@ bool action_name(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool control_name(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool coordinate(std::string_view text, double& out) {
+  double v = 0.0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !(std::abs(v) <= MAX_WALK_COORDINATE)) return false;
+  out = v;
   return true;
 }
 
@@ -142,9 +158,22 @@ Script parse(std::string_view text) {
       c.op = Op::ExpectInventory;
       c.name = std::string(w[1]);
     } else if (verb == "print") {
-      if (w.size() != 2 || (w[1] != "inventory" && w[1] != "player"))
-        return fail("print needs \"inventory\" or \"player\"");
-      c.op = w[1] == "inventory" ? Op::PrintInventory : Op::PrintPlayer;
+      if (w.size() != 2 || (w[1] != "inventory" && w[1] != "player" && w[1] != "texts"))
+        return fail("print needs \"inventory\", \"player\" or \"texts\"");
+      c.op = w[1] == "inventory" ? Op::PrintInventory : w[1] == "player" ? Op::PrintPlayer : Op::PrintTexts;
+    } else if (verb == "click" || verb == "attack") {
+      if (w.size() != 1) return fail(std::string(verb) + " takes nothing more");
+      c.op = verb == "click" ? Op::Click : Op::Attack;
+    } else if (verb == "press-control") {
+      if (w.size() != 2 || !control_name(w[1])) return fail("press-control needs one control name such as CraftButton");
+      c.op = Op::PressControl;
+      c.name = std::string(w[1]);
+    } else if (verb == "walk-to") {
+      if (w.size() != 3 || !coordinate(w[1], c.x) || !coordinate(w[2], c.z))
+        return fail("walk-to needs X Z within the world, e.g. \"walk-to 10 -8\"");
+      total_ticks += MAX_WALK_TICKS;
+      if (total_ticks > MAX_TOTAL_TICKS) return fail("more than " + std::to_string(MAX_TOTAL_TICKS) + " ticks in all");
+      c.op = Op::WalkTo;
     } else {
       std::string shown(verb.substr(0, 32));
       for (char& ch : shown)

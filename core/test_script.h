@@ -11,6 +11,14 @@
 //   expect-inventory KIND OP N   OP one of >= <= == > <; KIND an inventory key
 //   print inventory              one line "inventory kind=count ..."
 //   print player                 one line "player x y z floor 0|1 tool NAME"
+//   print texts                  one line "texts A | B ..." of every shown label
+//   click                        a left click at the middle of the screen
+//   attack                       the attack action (a click with a captured mouse,
+//                                the touch ATTACK button)
+//   press-control NAME           press the shown, enabled interface button of
+//                                that node name (letters, digits, '_')
+//   walk-to X Z                  walk toward (X, Z), turning the view to it, until
+//                                within 1 m on the ground (at most 30 s)
 //
 // Blank lines and lines starting with '#' are skipped.
 #include <cstddef>
@@ -25,16 +33,23 @@ inline constexpr std::size_t MAX_COMMANDS = 10000;
 inline constexpr long MAX_TICKS_PER_LINE = 36000;   // ten minutes at 60 per second
 inline constexpr long MAX_TOTAL_TICKS = 360000;     // an hour
 inline constexpr long MAX_EXPECTED_COUNT = 1'000'000'000;
+inline constexpr double MAX_WALK_COORDINATE = 1998.0;  // the world's edge
+inline constexpr long MAX_WALK_TICKS = 1800;
+inline constexpr double WALK_ARRIVED = 1.0;  // metres on the ground plane
 
-enum class Op { Tick, Press, Release, Key, ExpectInventory, PrintInventory, PrintPlayer };
+enum class Op {
+  Tick, Press, Release, Key, ExpectInventory, PrintInventory, PrintPlayer,
+  PrintTexts, Click, Attack, PressControl, WalkTo
+};
 enum class Compare { AtLeast, AtMost, Equal, Above, Below };
 
 struct Command {
   Op op = Op::Tick;
   int line = 0;
   long count = 0;        // ticks, or the expected count
-  std::string name;      // action, key name or inventory kind
+  std::string name;      // action, key name, inventory kind or control name
   int key = -1;          // physical key of `key`
+  double x = 0.0, z = 0.0;  // walk-to's target
   Compare compare = Compare::Equal;
 };
 

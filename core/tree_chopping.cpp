@@ -154,7 +154,8 @@ bool strike(Survival& game, double reach) {
   const int hits = std::min(FELL_HITS, best->get_meta<int>("hits", 0) + 1);
   best->set_meta("hits", hits);
   saved_hits()[key(*best)] = hits;
-  // 6. The island layer's mining effect (sound and stone debris) plays here once it exists.
+  // 6. The mining sound and a stone-debris burst.
+  if (IslandQueries* isle = game.island_layer()) isle->effect(best->global_position(), "", "mine");
   const bool felled = hits >= FELL_HITS;
   if (felled) {
     // 7.

@@ -181,9 +181,10 @@ StepResult update(Survival& game, EnemyState& state, engine::CharacterBody3D* bo
   if (!std::isfinite(delta) || delta < 0.0) delta = 0.0;
   const EnvironmentArt* art = terrain(game);
 
-  // 1. Back onto dry land near home.
+  // 1. Back onto dry land near home; also a creature that fell out of the world
+  // (over the island's edge, through a gap) more than FALLEN_DEPTH below the ground.
   engine::Vec3 at = body->global_position();
-  if (art && !dry(*art, at)) {
+  if (art && (!dry(*art, at) || at.y < art->height_at(at.x, at.z) - FALLEN_DEPTH)) {
     body->teleport(safe_home(*art, home));
     at = body->global_position();
   }
@@ -210,6 +211,7 @@ StepResult update(Survival& game, EnemyState& state, engine::CharacterBody3D* bo
   bool engage = prey && glm::distance(at, home) <= state.leash;
   if (engage && game.encounter_pacing) engage = game.encounter_pacing->allow(body, state, provoked, kind);
   state.engaged = engage;
+  if (game.encounter_pacing) game.encounter_pacing->note(body, state);
 
   // 5. Pack mates hear it (they live in the island's list, once there is one).
 

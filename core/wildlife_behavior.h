@@ -33,6 +33,8 @@ inline constexpr double RIVER_HALF_WIDTH = 9.0;
 inline constexpr double CAMP_SANCTUARY = 12.0;
 inline constexpr double SITE_SANCTUARY = 18.0;
 inline constexpr double HOME_LIFT = 0.1;
+// A creature this far below the ground under it has fallen out of the world.
+inline constexpr double FALLEN_DEPTH = 2.0;
 inline constexpr double HOME_SEARCH[] = {12.0, 20.0, 32.0, 48.0};
 // Prey.
 inline constexpr double PROVOKED_SEARCH = 16.0;

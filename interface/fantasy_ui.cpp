@@ -187,11 +187,14 @@ void FantasyUi::setup(Survival& g) {
   build_vitals();
   build_lines();
   backdrop = root->add<CrystalBackdrop>("CrystalBackdrop");
+  build_forge();
+  build_satchel();
+  // Over the panels: the satchel fitted to the screen reaches up under the heading,
+  // which then reads in its header row.
   title = label(root, "THE CRYSTAL FORGE", 34);
   title->font = serif();
   title->horizontal_alignment = ui::HAlign::Center;
-  build_forge();
-  build_satchel();
+  title->mouse_filter = MouseFilter::Ignore;
   close_button = root->add<Button>("Close", "X");
   decorate(*close_button);
   close_button->tooltip_text = "Close and return to game";
@@ -589,7 +592,9 @@ void FantasyUi::sync(double delta) {
   title->set_visible(open && !card_shown());
   title->set_text(craft_panel->is_visible() ? "THE CRYSTAL FORGE" : "TRAVELER'S SATCHEL");
   detail->set_visible(craft_panel->is_visible());
-  close_button->set_visible(open && !card_shown());
+  // The fitted satchel has its own close button in its header: one is enough.
+  const bool satchel_alone = inventory_panel->is_visible() && !craft_panel->is_visible();
+  close_button->set_visible(open && !card_shown() && !(satchel_fitted && satchel_alone));
   // 6.
   if (open && !was_open) fade_in(backdrop, BACKDROP_FADE);
   was_open = open;

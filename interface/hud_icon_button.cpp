@@ -6,6 +6,7 @@
 
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
+#include "interface/mobile_controls.h"
 
 namespace game {
 
@@ -76,10 +77,28 @@ bool HudIconButton::place_for(const std::string& k, bool touch_layout, Vec2 scre
     if (k == "view") at.y += s + (touch_layout ? GAP : 2.0f * kCaptionLine + 8.0f);
     return true;
   }
-  const int col = r->slot % 2, row = r->slot / 2;
+  int col = r->slot % 2, row = r->slot / 2;
   const float row_pitch = s + (touch_layout ? GAP : kCaptionLine + GAP);
-  at.x = SLOT_LEFT + static_cast<float>(col) * (touch_layout ? kTouchColumn : kDesktopColumn);
-  at.y = SLOT_TOP + static_cast<float>(row) * row_pitch;
+  const float column = touch_layout ? kTouchColumn : kDesktopColumn;
+  auto place = [&] {
+    at.x = SLOT_LEFT + static_cast<float>(col) * column;
+    at.y = SLOT_TOP + static_cast<float>(row) * row_pitch;
+  };
+  place();
+  // On a short touch screen a low row would reach the movement stick: its slot moves
+  // beside the row above, past the two columns.
+  if (touch_layout) {
+    const MobileControls::Circle stick = MobileControls::stick_circle(screen);
+    auto reaches_stick = [&] {
+      const Vec2 nearest = glm::clamp(stick.center, at, at + Vec2(s));
+      return glm::distance(nearest, stick.center) < stick.radius + GAP;
+    };
+    while (row > 0 && reaches_stick()) {
+      col += 2;
+      --row;
+      place();
+    }
+  }
   return true;
 }
 

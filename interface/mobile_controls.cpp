@@ -9,6 +9,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
+#include "interface/player_settings.h"
 
 namespace game {
 
@@ -54,7 +55,7 @@ void MobileControls::setup(Survival& g) {
   game = &g;
   set_anchors_and_offsets_preset(ui::LayoutPreset::FullRect);
   if (tree()) tree()->input().set_mouse_mode(engine::MouseMode::Visible);
-  // The settings menu lowers the graphics quality once it exists (row 5).
+  if (g.settings_menu) g.settings_menu->set_quality("Low");
   item_selector = g.weapon_selector;
   layout_buttons();
   set_process(true);
@@ -77,19 +78,28 @@ float MobileControls::layout_scale(Vec2 view) {
   return std::clamp(std::min(view.x / 900.0f, view.y / 648.0f), 0.75f, 1.1f);
 }
 
+MobileControls::Circle MobileControls::stick_circle(Vec2 view) {
+  const float s = layout_scale(view);
+  const float margin = 24.0f * s, r = 85.0f * s;
+  return {Vec2(margin + r, view.y - margin - r), r};
+}
+
+Rect2 MobileControls::view_button(Vec2 view) { return square({view.x - 120.0f, 48.0f}, 64.0f); }
+
 void MobileControls::layout_buttons(Vec2 view) {
   if (view.x <= 0.0f || view.y <= 0.0f) view = screen_size();
   const float w = view.x, h = view.y;
   const float s = layout_scale(view);
   const float margin = 24.0f * s, small = 72.0f * s, large = 120.0f * s, gap = 20.0f * s;
   const float bottom = h - margin, right = w - margin;
-  radius = 85.0f * s;
-  center = Vec2(margin + radius, bottom - radius);
+  const Circle stick_area = stick_circle(view);
+  radius = stick_area.radius;
+  center = stick_area.center;
   buttons.clear();
   buttons["ATTACK"] = square({right - large / 2, bottom - large / 2}, large);
   buttons["USE"] = square({right - large / 2, bottom - large - gap - small / 2}, small);
   buttons["HEAL"] = square({right - large - gap - small / 2, bottom - large - gap - small / 2}, small);
-  buttons["VIEW"] = square({w - 120.0f, 48.0f}, 64.0f);
+  buttons["VIEW"] = view_button(view);
   buttons["BAG"] = square({208.0f, 306.0f}, 64.0f);
   if (!placing()) {
     buttons["JUMP"] = square({right - large - gap - small / 2, bottom - small / 2}, small);
@@ -274,7 +284,7 @@ void MobileControls::_draw(ui::Painter& p) {
   p.draw_circle(center + stick * radius * 0.7f, KNOB_RADIUS, kKnob);
   std::set<std::string> pressed;
   for (const auto& h : held) pressed.insert(h.second);
-  const int tier = game ? game->sword_rank() : 1;
+  const int tier = game ? game->equipped_sword_tier() : 1;
   for (const auto& [name, box] : buttons) {
     const float r = box.size.x * 0.5f;
     const Vec2 c = box.position + Vec2(r);

@@ -48,6 +48,14 @@ public:
   // `view_size` is zero.
   void layout_buttons(engine::Vec2 view_size = engine::Vec2(0.0f));
   static float layout_scale(engine::Vec2 view_size);
+  // The movement stick's circle and the VIEW button's square on a screen of that
+  // size, for the HUD pieces that keep clear of them.
+  struct Circle {
+    engine::Vec2 center;
+    float radius;
+  };
+  static Circle stick_circle(engine::Vec2 view_size);
+  static engine::ui::Rect2 view_button(engine::Vec2 view_size);
   // One button's action.
   void action(const std::string& key);
   // A finger position into the stick deflection and the player's touch movement.

@@ -173,11 +173,10 @@ ui::Button* MobileItemSelector::row(const std::string& title, const std::string&
 
 bool MobileItemSelector::owns_sword(int tier) const {
   if (!game) return false;
-  // The progression shop keeps the owned swords; until it is part of the build the
-  // player holds just the equipped tier.
-  auto it = game->equipment.find("sword");
-  const int equipped = std::clamp(it == game->equipment.end() ? 1 : it->second, 1, 5);
-  return tier == equipped;
+  // The Traveler Sword is owned for good. The progression shop keeps the other owned
+  // swords; until it is part of the build every tier up to the equipped one counts
+  // as owned (each was forged on the way there).
+  return tier >= 1 && tier <= game->equipped_sword_tier();
 }
 
 bool MobileItemSelector::owns_bow() const {
@@ -187,9 +186,12 @@ bool MobileItemSelector::owns_bow() const {
 
 void MobileItemSelector::choose_sword(int tier) {
   if (!game) return;
-  // The shop's equip_sword (equip, tell, save) runs first once the shop exists;
-  // without it the owned tier is already the equipped one.
-  (void)tier;
+  // The shop's equip_sword (equip, tell, save) takes this place once the shop exists;
+  // until then the chosen tier is equipped here.
+  if (game->equipped_sword_tier() != tier) {
+    game->equipment["sword"] = std::clamp(tier, 1, 5);
+    if (game->auto_save) game->save_game(false);
+  }
   game->select_tool("sword");
 }
 

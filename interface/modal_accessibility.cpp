@@ -8,6 +8,7 @@
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_item_selector.h"
+#include "interface/player_settings.h"
 #include "interface/touch_scroll.h"
 
 namespace game {
@@ -42,8 +43,10 @@ ModalAccessibility::ModalAccessibility() : engine::Node("ModalAccessibility") {}
 
 void ModalAccessibility::setup(Survival& g) {
   game = &g;
-  // The settings, cloud account, objective, daily quests, shop and island panels
-  // join here once their modules are part of the build.
+  if (PlayerSettings* settings = g.settings_menu; settings && settings->panel)
+    install(*settings->panel, [settings] { settings->toggle(); });
+  // The cloud account, objective, daily quests, shop and island panels join here
+  // once their modules are part of the build.
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;

@@ -9,7 +9,9 @@
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
+#include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
+#include "interface/mobile_controls.h"
 
 namespace game {
 
@@ -78,8 +80,11 @@ void NavigationHud::setup(Survival& g) {
   set_process(true);
 }
 
-// The full map and the shop are later modules; until they exist a press does nothing.
-void NavigationHud::open_full_map() {}
+void NavigationHud::open_full_map() {
+  if (game && game->full_map) game->full_map->open();
+}
+
+// The shop is a later module; until it exists a press does nothing.
 void NavigationHud::open_shop() {}
 
 Vec3 NavigationHud::player_position() const {
@@ -255,7 +260,10 @@ Rect2 NavigationHud::chip_rect(Vec2 screen) const {
   const float w = ui::Painter::measure(*FantasyUi::serif(), chip_text(), 15).x + 50.0f;
   // Top right, just left of the settings launcher, leaving the middle of the view clear.
   const float launcher = HudIconButton::MARGIN + (mobile() ? HudIconButton::TOUCH_SIDE : HudIconButton::DESKTOP_SIDE);
-  return Rect2(Vec2(std::round(screen.x - launcher - 14.0f - w), 14.0f), Vec2(w, 38.0f));
+  float right = screen.x - launcher - 14.0f;
+  // In the touch layout the VIEW button stands there: the chip keeps left of it.
+  if (mobile()) right = std::min(right, MobileControls::view_button(screen).position.x - HudIconButton::GAP);
+  return Rect2(Vec2(std::round(right - w), 14.0f), Vec2(w, 38.0f));
 }
 
 // Drawing -------------------------------------------------------------------------------------------
@@ -319,13 +327,6 @@ void NavigationHud::draw_minimap(ui::Painter& p) {
   }
   // Minions are drawn here once the company exists.
 
-  const float yaw = game && game->player ? game->player->yaw : 0.0f;
-  const Vec2 fwd(-std::sin(yaw), -std::cos(yaw));  // screen y grows southwards, like z
-  const Vec2 side(-fwd.y, fwd.x);
-  drawn.arrow = {c + fwd * 11.0f, c - fwd * 7.0f + side * 7.0f, c - fwd * 7.0f - side * 7.0f};
-  p.draw_polygon({c + fwd * 13.0f, c - fwd * 8.5f + side * 8.5f, c - fwd * 8.5f - side * 8.5f}, kDark);
-  p.draw_polygon(drawn.arrow, kPale);
-
   const float below = picture.end().y;
   p.draw_string_shadow(font, Vec2(picture.position.x, below + 17.0f), heading_text(), kTextSize, kPale,
                        Color(0, 0, 0, 1));
@@ -385,6 +386,16 @@ void NavigationHud::draw_labels(ui::Painter& p, Vec2 screen) {
   }
 }
 
+void NavigationHud::draw_arrow(ui::Painter& p) {
+  const Vec2 c = map_center();
+  const float yaw = game && game->player ? game->player->yaw : 0.0f;
+  const Vec2 fwd(-std::sin(yaw), -std::cos(yaw));  // screen y grows southwards, like z
+  const Vec2 side(-fwd.y, fwd.x);
+  drawn.arrow = {c + fwd * 11.0f, c - fwd * 7.0f + side * 7.0f, c - fwd * 7.0f - side * 7.0f};
+  p.draw_polygon({c + fwd * 13.0f, c - fwd * 8.5f + side * 8.5f, c - fwd * 8.5f - side * 8.5f}, kDark);
+  p.draw_polygon(drawn.arrow, kPale);
+}
+
 void NavigationHud::_draw(ui::Painter& p) {
   drawn = Drawn{};
   if (!game) return;
@@ -401,6 +412,8 @@ void NavigationHud::_draw(ui::Painter& p) {
     drawn.enemy_pins.push_back(mp);
     draw_pin(p, mp, kEnemyPin, drawn.enemy_pin_radius);
   }
+  // The player's heading is drawn last, over every pin.
+  draw_arrow(p);
 }
 
 }  // namespace game

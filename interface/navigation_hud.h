@@ -131,6 +131,8 @@ private:
   void open_full_map();
   void open_shop();
   void draw_chip(engine::ui::Painter& p, engine::Vec2 screen);
+  // The player's arrow at the map's centre, over everything else.
+  void draw_arrow(engine::ui::Painter& p);
   void draw_minimap(engine::ui::Painter& p);
   void draw_labels(engine::ui::Painter& p, engine::Vec2 screen);
   bool shown_live(engine::ObjectId id) const;

@@ -1,5 +1,6 @@
 // Vellmora: the island game, and with --server the dedicated online server.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "core/survival.h"
 #include "core/test_script.h"
 #include "core/world.h"
+#include "engine/audio/audio_server.h"
 #include "engine/io/files.h"
 #include "engine/os/command_line.h"
 #include "engine/os/os.h"
@@ -18,6 +20,9 @@
 #include "engine/os/stop_signals.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
 #include "engine/ui/ui_window.h"
 
 namespace {
@@ -61,6 +66,54 @@ constexpr engine::Switch kSwitches[] = {
     {"--script", Kind::Text, "FILE", "drive a headless run from a script file", true},
     {"--save-loop", Kind::Flag, "", "change the progress and save every tick", true},
 };
+
+// The first shown, enabled interface button of that node name, or null.
+engine::ui::Button* shown_button(engine::SceneTree& tree, const std::string& name) {
+  std::vector<engine::ui::Button*> found;
+  tree.root()->find_all(found);
+  for (engine::ui::Button* b : found)
+    if (b->name() == name && b->is_visible_in_tree() && !b->is_disabled()) return b;
+  return nullptr;
+}
+
+// One line of every shown, non-empty label text, in tree order.
+void print_texts(engine::SceneTree& tree) {
+  std::vector<engine::ui::Label*> found;
+  tree.root()->find_all(found);
+  std::printf("texts");
+  const char* sep = " ";
+  for (engine::ui::Label* l : found) {
+    if (!l->is_visible_in_tree() || l->text().empty()) continue;
+    std::string text = l->text();
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::printf("%s%s", sep, text.c_str());
+    sep = " | ";
+  }
+  std::printf("\n");
+}
+
+// Walks the player toward (x, z) the way a player would: the view turns to the
+// target and the forward key is held, tick by tick, until within reach.
+bool walk_to(engine::SceneTree& tree, double x, double z) {
+  namespace ts = game::test_script;
+  for (long t = 0; t < ts::MAX_WALK_TICKS; ++t) {
+    game::Survival* s = controller(tree);
+    if (!s || !s->player) return false;
+    const engine::Vec3 at = s->player->global_position();
+    const double dx = x - at.x, dz = z - at.z;
+    if (std::hypot(dx, dz) <= ts::WALK_ARRIVED) {
+      tree.input().action_release("move_forward");
+      return true;
+    }
+    s->player->yaw = static_cast<float>(std::atan2(-dx, -dz));
+    s->player->_update_camera();
+    tree.input().action_press("move_forward");
+    tree.step_tick();
+  }
+  tree.input().action_release("move_forward");
+  return false;
+}
 
 // Runs a --script file headless, tick by tick: 0 when every expectation held, 2 for
 // a script that cannot be read or parsed, 3 for a failed expectation.
@@ -121,6 +174,35 @@ int run_script(engine::SceneTree& tree, const std::string& path) {
                       s->tool.c_str());
         } else {
           std::printf("player none\n");
+        }
+        break;
+      case ts::Op::PrintTexts:
+        print_texts(tree);
+        break;
+      case ts::Op::Click: {
+        const engine::Vec2 middle = engine::ui::Gui::of(tree).canvas_size() * 0.5f;
+        tree.push_input(engine::InputEvent::mouse_button_event(engine::mouse_button::LEFT, true, middle));
+        tree.push_input(engine::InputEvent::mouse_button_event(engine::mouse_button::LEFT, false, middle));
+        break;
+      }
+      case ts::Op::Attack:
+        if (s) s->attack();
+        break;
+      case ts::Op::PressControl: {
+        engine::ui::Button* b = shown_button(tree, c.name);
+        if (!b) {
+          std::fprintf(stderr, "--script line %d: no shown control \"%s\"\n", c.line, c.name.c_str());
+          return 3;
+        }
+        b->press();
+        break;
+      }
+      case ts::Op::WalkTo:
+        if (!walk_to(tree, c.x, c.z)) {
+          const engine::Vec3 at = s && s->player ? s->player->global_position() : engine::Vec3(0.0f);
+          std::fprintf(stderr, "--script line %d: did not reach %.2f %.2f (stopped at %.2f %.2f)\n", c.line, c.x, c.z,
+                       at.x, at.z);
+          return 3;
         }
         break;
     }
@@ -192,7 +274,11 @@ int main(int argc, char** argv) {
   engine::SceneTree tree;
   if (!tree.set_current_scene("scenes/main")) return 1;
   if (!opt.script.empty()) return run_script(tree, opt.script);
-  if (!os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
+  // The dedicated server shows nothing: no window, no audio device.
+  const bool server = os.has_argument("--server") && !os.has_feature("android");
+  // Sound, when a device opens; otherwise players follow the game clock silently.
+  if (!server) engine::audio::audio().start();
+  if (server || !os.has_display() || opt.quit_after_ticks >= 0) return run_headless(tree, opt);
 
   engine::GameWindow::Options wo;
   wo.title = "Vellmora";

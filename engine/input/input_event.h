@@ -14,7 +14,8 @@ inline constexpr int A = 4, B = 5, C = 6, D = 7, E = 8, F = 9, G = 10, H = 11, I
                      V = 25, W = 26, X = 27, Y = 28, Z = 29;
 inline constexpr int NUM_1 = 30, NUM_2 = 31, NUM_3 = 32, NUM_4 = 33, NUM_5 = 34, NUM_6 = 35, NUM_7 = 36,
                      NUM_8 = 37, NUM_9 = 38, NUM_0 = 39;
-inline constexpr int ENTER = 40, ESCAPE = 41, BACKSPACE = 42, TAB = 43, SPACE = 44;
+inline constexpr int ENTER = 40, ESCAPE = 41, BACKSPACE = 42, TAB = 43, SPACE = 44, MINUS = 45, EQUALS = 46;
+inline constexpr int KP_MINUS = 86, KP_PLUS = 87;
 inline constexpr int F1 = 58, F2 = 59, F3 = 60, F4 = 61, F5 = 62, F6 = 63, F7 = 64, F8 = 65, F9 = 66,
                      F10 = 67, F11 = 68, F12 = 69;
 inline constexpr int DEL = 76, RIGHT = 79, LEFT = 80, DOWN = 81, UP = 82;

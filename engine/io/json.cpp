@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -151,8 +152,11 @@ public:
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     error_ = e.what();
+    overflowed_ = e.id == kNumberOverflow;
     return false;
   }
+  // The parse stopped at a number beyond the range of a double.
+  bool overflowed() const { return overflowed_; }
 
   Json& result() { return root_; }
   const std::string& error() const { return error_; }
@@ -221,25 +225,69 @@ private:
     return &items.back().second;
   }
 
+  static constexpr int kNumberOverflow = 406;  // the library's out_of_range id
+
   Json root_;
   std::vector<Frame> frames_;
   string_t key_;
   std::string error_;
   std::size_t budget_;
   std::size_t spent_ = 0;
+  bool overflowed_ = false;
 };
+
+// The text with every number outside strings that a double cannot hold written as
+// null; everything else is copied as it is.
+std::string null_overflowing_numbers(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false, escaped = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    if (c != '-' && !(c >= '0' && c <= '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos) ++end;
+    const std::string number(text.substr(i, end - i));
+    const double value = std::strtod(number.c_str(), nullptr);
+    out += std::isfinite(value) ? number : std::string("null");
+    i = end;
+  }
+  return out;
+}
 
 }  // namespace
 
-Result<Json> parse_json(std::string_view text, int max_depth, std::size_t max_tree_bytes) {
+Result<Json> parse_json(std::string_view text, int max_depth, std::size_t max_tree_bytes, JsonOverflow overflow) {
   if (std::string refusal = prescan(text, max_depth, max_tree_bytes); !refusal.empty())
     return Result<Json>::failure(IoError::ParseFailed, std::move(refusal));
   try {
     OrderedBuilder builder(max_tree_bytes);
-    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
-      return Result<Json>::failure(IoError::ParseFailed, builder.error().empty() ? "invalid JSON" : builder.error());
+    if (Json::sax_parse(text.begin(), text.end(), &builder)) return Result<Json>::success(std::move(builder.result()));
+    // The parser stops at an overflowing number; only then is the text copied with
+    // such numbers written as null and parsed again.
+    if (overflow == JsonOverflow::AsNull && builder.overflowed()) {
+      const std::string nulled = null_overflowing_numbers(text);
+      OrderedBuilder again(max_tree_bytes);
+      if (Json::sax_parse(nulled.begin(), nulled.end(), &again)) return Result<Json>::success(std::move(again.result()));
+      return Result<Json>::failure(IoError::ParseFailed, again.error().empty() ? "invalid JSON" : again.error());
     }
-    return Result<Json>::success(std::move(builder.result()));
+    return Result<Json>::failure(IoError::ParseFailed, builder.error().empty() ? "invalid JSON" : builder.error());
   } catch (const std::exception& e) {
     return Result<Json>::failure(IoError::ParseFailed, e.what());
   }

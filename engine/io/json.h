@@ -34,12 +34,18 @@ constexpr std::size_t kJsonMaxTreeBytes = 2 * kSaveDocumentMaxBytes;
 // The largest file load_json_file() reads.
 constexpr std::size_t kJsonMaxFileBytes = kSaveDocumentMaxBytes;
 
+// What a number beyond the range of a double does to a parse.
+enum class JsonOverflow {
+  Refuse,  // the whole text is a parse failure
+  AsNull,  // that number reads as null, so a checked reader takes its default
+};
+
 // Parses a whole document. Text nested deeper than `max_depth` arrays/objects is
 // refused before the parser sees it; a document whose tree would take more than
-// `max_tree_bytes` is refused when the parser gets there. Numbers beyond the range
-// of a double are a parse failure.
+// `max_tree_bytes` is refused when the parser gets there. A number beyond the range
+// of a double is a parse failure, or reads as null with JsonOverflow::AsNull.
 Result<Json> parse_json(std::string_view text, int max_depth = kJsonMaxDepth,
-                        std::size_t max_tree_bytes = kJsonMaxTreeBytes);
+                        std::size_t max_tree_bytes = kJsonMaxTreeBytes, JsonOverflow overflow = JsonOverflow::Refuse);
 // Compact by default; pretty uses two spaces. Invalid UTF-8 in strings is
 // replaced, non-finite numbers become null.
 std::string write_json(const Json& value, bool pretty = false);

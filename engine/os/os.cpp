@@ -50,13 +50,18 @@ std::string lower(std::string s) {
 // Starts `argv` detached: the intermediate child exits at once (so no zombie is
 // left to reap) and the grandchild reports a failed exec through a close-on-exec
 // pipe, which closes without data when the exec succeeded.
+std::vector<char*> argv_of(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 bool spawn_detached(const std::vector<std::string>& args) {
   if (args.empty()) return false;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(args);
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -110,6 +115,34 @@ bool system_open_url(const std::string& url) {
 OS* g_override = nullptr;
 
 }  // namespace
+
+bool spawn_reading(const std::vector<std::string>& args, int* pid, int* out_fd) {
+  if (args.empty()) return false;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  std::vector<char*> argv = argv_of(args);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    const int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 2);
+    }
+    ::dup2(fds[1], 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  *pid = child;
+  *out_fd = fds[0];
+  return true;
+}
 
 OS::OS() { reset_for_tests(); }
 

@@ -127,6 +127,12 @@ private:
   int exit_code_ = 0;
 };
 
+// Starts the program args[0] (a full path) with `args` as its argument list, never
+// through a shell. Its standard output is the non-blocking pipe `out_fd` (the
+// caller reads and closes it, and reaps `pid`); standard input and error are
+// /dev/null. False when it cannot be started.
+bool spawn_reading(const std::vector<std::string>& args, int* pid, int* out_fd);
+
 // The program's OS object (or the test override in force).
 OS& os();
 

@@ -5,13 +5,16 @@
 #ifndef VELLMORA_VERSION
 #define VELLMORA_VERSION "0.0.0"
 #endif
+#ifndef VELLMORA_UPDATE_TITLE
+#define VELLMORA_UPDATE_TITLE "Vellmora"
+#endif
 
 namespace engine {
 
 void ProjectSettings::reset() {
   values_.clear();
   values_["application/config/name"] = std::string("Vellmora");
-  values_["application/config/update_title"] = std::string("Vellmora");
+  values_["application/config/update_title"] = std::string(VELLMORA_UPDATE_TITLE);
   values_["application/config/version"] = std::string(VELLMORA_VERSION);
   values_["physics/3d/default_gravity"] = 9.8;
 }

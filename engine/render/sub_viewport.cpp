@@ -38,7 +38,11 @@ void SubViewport::set_size(glm::ivec2 s) {
   sync_info();
 }
 
-void SubViewport::sync_info() { world_->get_or_create<ViewportInfo>().size = Vec2(size_); }
+void SubViewport::sync_info() {
+  world_->get_or_create<ViewportInfo>().size = Vec2(size_);
+  // Interface controls size a texture by its dimensions, also one drawn on the GPU.
+  texture_->set_gpu_size(size_);
+}
 
 Camera3D* SubViewport::camera() const { return Camera3D::current_in(world_.get()); }
 

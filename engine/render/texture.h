@@ -21,8 +21,10 @@ public:
     image_ = std::move(img);
     touch();
   }
-  int width() const { return image_ ? image_->width() : 0; }
-  int height() const { return image_ ? image_->height() : 0; }
+  // The image's size, or for a GPU-only texture the size of its render target.
+  int width() const { return image_ ? image_->width() : gpu_size_.x; }
+  int height() const { return image_ ? image_->height() : gpu_size_.y; }
+  void set_gpu_size(glm::ivec2 size) { gpu_size_ = size; }
 
   bool mipmaps = true;
   bool repeat = true;
@@ -36,6 +38,7 @@ public:
 
 private:
   std::shared_ptr<Image> image_;
+  glm::ivec2 gpu_size_{0, 0};
 };
 
 }  // namespace engine

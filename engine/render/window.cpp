@@ -111,23 +111,6 @@ int GameWindow::finger_index(std::int64_t id, bool create) {
   return idx;
 }
 
-bool GameWindow::pinch_pair(Vec2& a, Vec2& b) const {
-  const Finger* first = nullptr;
-  const Finger* second = nullptr;
-  for (auto& [id, f] : fingers_) {
-    if (!first || f.index < first->index) {
-      second = first;
-      first = &f;
-    } else if (!second || f.index < second->index) {
-      second = &f;
-    }
-  }
-  if (!first || !second) return false;
-  a = first->position;
-  b = second->position;
-  return true;
-}
-
 void GameWindow::handle_event(const void* raw) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
   auto mods = [](InputEvent& ev) {
@@ -234,23 +217,9 @@ void GameWindow::handle_event(const void* raw) {
       if (idx < 0) break;  // motion or release of a touch that began elsewhere
       const auto fid = static_cast<std::int64_t>(e.tfinger.fingerId);
       if (e.type == SDL_FINGERMOTION) {
-        Vec2 a0, b0, a1, b1;
-        const bool pinching = pinch_pair(a0, b0);
-        fingers_[fid].position = pos;
+        // The interface turns two moving fingers into one pinch (engine/ui/gui.h).
         tree_.push_input(InputEvent::drag(idx, pos, window_to_canvas(Vec2(e.tfinger.dx * win.x, e.tfinger.dy * win.y))));
-        // Two fingers moving apart or together: a pinch, > 1 when spreading.
-        if (pinching && pinch_pair(a1, b1)) {
-          const float before = glm::distance(a0, b0), after = glm::distance(a1, b1);
-          if (before > 1.0f && after != before) {
-            InputEvent m;
-            m.type = InputEvent::Type::Magnify;
-            m.factor = after / before;
-            m.position = (a1 + b1) * 0.5f;
-            tree_.push_input(m);
-          }
-        }
       } else {
-        if (e.type == SDL_FINGERDOWN) fingers_[fid].position = pos;
         if (e.type == SDL_FINGERUP) fingers_.erase(fid);
         tree_.push_input(InputEvent::touch(idx, e.type == SDL_FINGERDOWN, pos));
       }

@@ -87,8 +87,6 @@ private:
   void update_canvas();
   void apply_mouse_mode();
   int finger_index(std::int64_t finger_id, bool create);
-  // The two lowest-indexed fingers down, if two are.
-  bool pinch_pair(Vec2& a, Vec2& b) const;
   void handle_event(const void* sdl_event);
   void request_close();
 
@@ -99,7 +97,6 @@ private:
   std::vector<std::function<void(int, int)>> overlays_;
   struct Finger {
     int index = 0;
-    Vec2 position{0.0f};  // canvas pixels
   };
   std::map<std::int64_t, Finger> fingers_;
   int applied_mouse_mode_ = -1;

@@ -256,6 +256,12 @@ void SceneTree::notify_close_request() {
   if (auto_accept_quit_) quit(0);
 }
 
+void SceneTree::set_paused(bool p) {
+  if (p == paused_) return;
+  paused_ = p;
+  notify_all(paused_listeners_, p);
+}
+
 void SceneTree::notify_app_paused() { notify_all(pause_listeners_); }
 
 void SceneTree::notify_focus(bool in) {

@@ -66,7 +66,8 @@ public:
   const std::string& current_scene_name() const { return current_scene_name_; }
 
   // Pause -------------------------------------------------------------------
-  void set_paused(bool p) { paused_ = p; }
+  // Listeners hear each change (players of sound hold or resume their voices).
+  void set_paused(bool p);
   bool is_paused() const { return paused_; }
 
   // Deferred calls run at the end of the frame, in order.
@@ -135,6 +136,7 @@ public:
   void on_close_request(ObjectId owner, std::function<void()> fn) { close_listeners_.push_back({owner, std::move(fn)}); }
   void on_app_paused(ObjectId owner, std::function<void()> fn) { pause_listeners_.push_back({owner, std::move(fn)}); }
   void on_focus_changed(ObjectId owner, std::function<void(bool)> fn) { focus_listeners_.push_back({owner, std::move(fn)}); }
+  void on_pause_changed(ObjectId owner, std::function<void(bool)> fn) { paused_listeners_.push_back({owner, std::move(fn)}); }
 
   // Internal: group bookkeeping for nodes entering and leaving.
   void _node_entered(Node* n);
@@ -191,7 +193,7 @@ private:
     Fn fn;
   };
   std::vector<Listener<std::function<void()>>> close_listeners_, pause_listeners_;
-  std::vector<Listener<std::function<void(bool)>>> focus_listeners_;
+  std::vector<Listener<std::function<void(bool)>>> focus_listeners_, paused_listeners_;
   std::vector<Listener<std::function<void(const InputEvent&)>>> input_observers_;
 
   bool quit_requested_ = false;

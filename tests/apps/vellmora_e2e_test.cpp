@@ -75,7 +75,9 @@ TEST(GameProcess, HelpVersionAndUnknownSwitches) {
   auto odd = run_program({VELLMORA_GAME_BIN, "--bogus", "--headless", "--test-mode", "--quit-after-ticks", "2", "-x"},
                          {{"VELLMORA_USER_DIR", user.str()}}, 30.0);
   EXPECT_EQ(odd.exit_code, 0);
-  EXPECT_EQ(odd.output, "vellmora: ignoring unknown switches --bogus, -x\n");
+  // One warning line names them (the sound layer's own line may follow).
+  EXPECT_EQ(odd.output.substr(0, odd.output.find('\n') + 1), "vellmora: ignoring unknown switches --bogus, -x\n");
+  EXPECT_EQ(odd.output.find("ignoring", 20), std::string::npos);
 }
 
 // The system's stop request is the window's close request: the progress is saved
@@ -85,7 +87,7 @@ TEST(GameProcess, StopSignalsSaveAndExitZero) {
     testing_support::TempDir user;
     const auto save = user.path() / "survival_save_v1.json";
     ASSERT_TRUE(engine::write_file_atomic(save.string(), R"({"version":1,"inventory":{"gold":7}})"));
-    testing_support::ChildProcess game({VELLMORA_GAME_BIN, "--headless"}, {{"VELLMORA_USER_DIR", user.str()}});
+    testing_support::RunningProgram game({VELLMORA_GAME_BIN, "--headless"}, {{"VELLMORA_USER_DIR", user.str()}});
     ASSERT_GT(game.pid(), 0);
     const auto start = std::chrono::steady_clock::now();
     while (!game.catches(sig) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))

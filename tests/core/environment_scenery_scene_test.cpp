@@ -487,3 +487,20 @@ TEST_F(Scenery, MissingGameDataLeavesStandInsStanding) {
   ASSERT_TRUE(hit);
   EXPECT_TRUE(hit.collider->is_in_group("solid_rocks"));
 }
+
+// The boulder model is centred on its origin, so the rocks placed by their centre
+// rest on the ground: every cliff boulder (y 4), entrance rock (y 2) and fire-ring
+// stone (y 0.2) reaches down to the ground under its centre.
+TEST_F(Scenery, RocksPlacedByTheirCentreRestOnTheGround) {
+  EnvironmentArt* art = build();
+  int checked = 0;
+  for (MeshInstance3D* rock : children_named<MeshInstance3D>(*art, "Rock")) {
+    const Vec3 p = rock->position();
+    if (p.y != 4.0f && p.y != 2.0f && p.y != 0.2f) continue;
+    const engine::AABB box = rock->aabb().transformed(rock->transform());
+    const double ground = art->mesh_ground_height(p.x, p.z);
+    EXPECT_LE(box.position.y, ground + 0.05) << "a rock at (" << p.x << ", " << p.y << ", " << p.z << ") floats";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 12 + 14 + 10) << "cliffs, entrance walls and the fire ring";
+}

@@ -5,6 +5,9 @@
 #include "core/resource_glow.h"
 #include "core/starter_deposits.h"
 #include "engine/render/lights.h"
+#include "core/tree_chopping.h"
+#include "core/verdant_valley.h"
+#include "tests/core/island_fake.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -384,4 +387,66 @@ TEST_F(MiningScene, WalkFromTheStartToTheGoldVeinAndMineIt) {
   }
   EXPECT_EQ(g->inventory["gold"], 3);
   EXPECT_EQ(g->deposits[0].remaining, 13);
+}
+
+// E at the river catches a fish: fishing comes first in the use action.
+TEST_F(MiningScene, EAtTheRiverCatchesAFish) {
+  game::Survival* g = begin();
+  ASSERT_TRUE(g->valley);
+  engine::Node3D* fish = g->valley->fish[0];
+  player()->set_global_position(fish->global_position());
+  press(E);
+  EXPECT_EQ(g->message, "Freshwater fish caught: +1 food");
+  EXPECT_FALSE(fish->visible());
+}
+
+// Mining, gathering and chopping ask the island layer for their world effect.
+TEST_F(MiningScene, StrikesAndPickupsAskTheIslandLayerForTheirEffect) {
+  struct Case {
+    const char* what;
+    std::function<Vec3(game::Survival&)> act;  // gives where the effect belongs
+    const char* text;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"mining",
+       [&](game::Survival& g) {
+         stand_by(0, {1, 0, 0});
+         EXPECT_TRUE(g.interact());
+         return deposit_at(0) + Vec3(0, 0.6f, 0);
+       },
+       "GEMS + POINTS", "mine"},
+      {"gathering",
+       [&](game::Survival& g) {
+         game::GatherSpot& wood = g.gathers[1];
+         EXPECT_TRUE(g.collect_gather(wood));
+         return wood.node->global_position();
+       },
+       "+2 wood", "gather"},
+      {"chopping",
+       [&](game::Survival& g) {
+         auto trees = tree_->get_nodes_in_group(game::tree_chopping::GROUP);
+         auto* palm = trees.empty() ? nullptr : dynamic_cast<engine::Node3D*>(trees[0]);
+         if (!palm) {
+           ADD_FAILURE() << "no tree";
+           return Vec3(0);
+         }
+         const Vec3 at = palm->global_position();
+         player()->set_global_position({at.x, at.y, at.z + 1.5f});
+         player()->yaw = 0.0f;  // facing -z, the tree
+         EXPECT_TRUE(game::tree_chopping::strike(g, 2.0));
+         return at;
+       },
+       "", "mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game::Survival* g = begin();
+    auto* island = g->attach(std::make_unique<FakeIsland>());
+    const Vec3 at = c.act(*g);
+    ASSERT_EQ(island->effects.size(), 1u);
+    EXPECT_EQ(island->effects[0].text, c.text);
+    EXPECT_EQ(island->effects[0].kind, c.kind);
+    EXPECT_LT(glm::distance(island->effects[0].point, at), 1e-4f);
+  }
 }

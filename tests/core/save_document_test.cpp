@@ -20,7 +20,7 @@ TEST(SaveDocument, ParseRefusesWholeDocuments) {
       {R"({"version":0.5})", sd::Refusal::WrongVersion},
       {R"({"version":"1"})", sd::Refusal::WrongVersion},
       {R"({"version":null})", sd::Refusal::WrongVersion},
-      {R"({"version":1e400})", sd::Refusal::NotJson},
+      {R"({"version":1e400})", sd::Refusal::WrongVersion},  // an overflowing number is missing
       {R"({})", sd::Refusal::WrongVersion},
       {R"([{"version":1}])", sd::Refusal::NotObject},
       {R"("version")", sd::Refusal::NotObject},

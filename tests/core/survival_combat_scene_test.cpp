@@ -10,6 +10,7 @@
 
 #include "core/enemy_levels.h"
 #include "core/sword_combat.h"
+#include "core/sword_design.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/image_io.h"
@@ -31,7 +32,7 @@ public:
   PointShop() : engine::Node("PointShop") {}
   void setup(game::Survival&) {}
   int points() const override { return balance; }
-  int rank(std::string_view) const override { return 1; }
+  int rank(std::string_view) const override { return owned; }
   void add_owned_sword(int) override {}
   bool spend_points(int amount) override {
     if (balance < amount) return false;
@@ -39,6 +40,7 @@ public:
     return true;
   }
   int balance = 0;
+  int owned = 1;  // the highest owned sword
 };
 
 class Combat : public SurvivalScene {
@@ -103,7 +105,30 @@ TEST_F(Combat, SwingsRunTheComboAndDrawTheStepsSlash) {
   EXPECT_EQ(g->tool, "sword");
 }
 
+// During a swing the model turns to the camera's yaw; its pitch is 0 on every tick.
+TEST_F(Combat, TheSwingFacesTheCameraAndTheModelNeverPitches) {
+  g->player->set_global_position(g->camp + Vec3(2, 1, 0));
+  engine::Node3D* model = g->player->model;
+  ASSERT_TRUE(model);
+  model->set_rotation({0.4f, 1.0f, 0.0f});
+  g->player->yaw = 2.0f;
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().x, 0.0f);
+  EXPECT_FLOAT_EQ(model->rotation().y, 1.0f) << "no swing: the facing stays";
+  ASSERT_TRUE(g->attack());
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().y, 2.0f);
+  ticks(30);
+  g->player->yaw = 3.0f;
+  model->set_rotation({0.2f, 2.0f, 0.0f});
+  ticks(1);
+  EXPECT_FLOAT_EQ(model->rotation().x, 0.0f);
+  EXPECT_FLOAT_EQ(model->rotation().y, 2.0f) << "the swing is over";
+}
+
+// The equipped tier fights, whatever higher sword the shop holds.
 TEST_F(Combat, SwingNeedsStaminaAndHeavierSwordsAreSlower) {
+  g->attach(std::make_unique<PointShop>())->owned = 5;
   g->player->set_global_position(g->camp + Vec3(2, 1, 0));
   g->player->stamina = 11.5f;
   EXPECT_FALSE(g->attack());
@@ -120,6 +145,17 @@ TEST_F(Combat, SwingNeedsStaminaAndHeavierSwordsAreSlower) {
     ASSERT_TRUE(g->attack());
     EXPECT_DOUBLE_EQ(g->cooldown, cooldowns[tier - 1]);
   }
+  g->equipment["sword"] = 2;
+  g->cooldown = 0.0;
+  beside_raptor({1.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(g->attack());
+  EXPECT_DOUBLE_EQ(g->animal_health, 10.0);  // 40 - (14 + 7 x 2 + 2)
+  ticks(1);
+  auto* character = dynamic_cast<engine::Node3D*>(g->player->model->child(0));
+  engine::Node* hand = character ? character->find_child("EquippedHandTool", true) : nullptr;
+  ASSERT_TRUE(hand);
+  EXPECT_NEAR(static_cast<engine::Node3D*>(hand)->scale().x, game::sword_design::profile(2).size_scale * 0.92f, 1e-4)
+      << "the tier 2 sword in the hand";
 }
 
 TEST_F(Combat, TheStarterRaptorFallsToTheSecondTierOneSwing) {
@@ -374,6 +410,21 @@ TEST_F(RaptorScene, TheHeldToolFollowsTheToolTierAndCamera) {
   };
   walk(*copy, false);
   EXPECT_EQ(shown_meshes, 0);
+
+  // A swing moves the first-person sword by its swing pose, and it comes back to rest.
+  auto* sword = static_cast<engine::Node3D*>(held);
+  const Vec3 size = sword->scale();
+  g->tool = "sword";
+  ASSERT_TRUE(g->attack());
+  ticks(5);
+  const engine::Mat3 want = sc::pose(g->combo_step, sc::swing_progress(g->swing_time), 0.0);
+  const engine::Transform3D now = sword->transform();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(now.basis[c][r], want[c][r] * size[c], 1e-4) << c << "," << r;
+  ticks(30);
+  EXPECT_NEAR(sword->rotation().z, -0.18f, 1e-5);
+  EXPECT_NEAR(sword->rotation().x, 0.0f, 1e-5);
+  EXPECT_NEAR(sword->scale().y, size.y, 1e-4);
 
   // Back in third person the copy hides.
   p->camera_mode = 1;

@@ -13,6 +13,7 @@
 #include "core/survival.h"
 #include "core/tree_chopping.h"
 #include "core/world.h"
+#include "interface/game_intro.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
@@ -73,12 +74,28 @@ protected:
     engine::fail_next_write_for_tests(engine::WriteStage::None);
   }
 
-  // Starts (or restarts in a new tree, as a new process would) the main scene.
-  game::Survival* start(std::vector<std::string> args = {}) {
+  // Starts (or restarts in a new tree, as a new process would) the main scene. The
+  // controller's tests start with the intro out of the way (see put_intro_aside).
+  game::Survival* start(std::vector<std::string> args = {}, bool keep_intro = false) {
     os_.set_user_arguments(std::move(args));
     tree_ = std::make_unique<engine::SceneTree>();
     EXPECT_TRUE(tree_->set_current_scene("scenes/main"));
+    if (!keep_intro) put_intro_aside();
     return game();
+  }
+  game::GameIntro* intro() const {
+    return game() ? game()->find_child_of<game::GameIntro>("GameIntro", true) : nullptr;
+  }
+  // Undoes what the intro did (pause, auto-save off, hidden layers) without its
+  // begin, which would choose a character and write the first save.
+  void put_intro_aside() {
+    game::GameIntro* i = intro();
+    if (!i) return;
+    for (engine::ObjectId id : i->hidden_layers)
+      if (auto* l = dynamic_cast<engine::ui::CanvasLayer*>(engine::object_db::get(id))) l->show();
+    tree_->set_paused(false);
+    game()->auto_save = true;
+    i->parent()->free_now();
   }
   game::Survival* game() const {
     auto* w = tree_ ? tree_->current_scene() : nullptr;

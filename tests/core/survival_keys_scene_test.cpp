@@ -1,6 +1,8 @@
 // The controller's keys and left click, the menu lock with the mouse capture, the
 // input order they rely on, and the two HUD lines.
 #include "interface/fantasy_ui.h"
+#include "interface/mobile_item_selector.h"
+#include "engine/ui/button.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -56,6 +58,11 @@ protected:
     tree_->push_input(InputEvent::mouse_button_event(engine::mouse_button::LEFT, false, {600, 300}));
   }
   MouseMode mouse() { return tree_->input().mouse_mode(); }
+  // The satchel's shown close button: its header's X once fitted to the screen.
+  void close_satchel() {
+    auto* x = hud()->inventory_panel->find_child_of<engine::ui::Button>("ModalClose");
+    (x ? x : hud()->close_button)->press();
+  }
   game::FantasyUi* hud() { return game()->presentation; }
 };
 
@@ -140,8 +147,7 @@ TEST_F(Keys, PanelsLockTheControlsAndFreeTheMouse) {
     std::function<void()> open, close;
   };
   const Opener openers[] = {
-      {"satchel (I, its close button)", [&] { press(key::I); },
-       [&] { hud()->close_button->press(); }},
+      {"satchel (I, its close button)", [&] { press(key::I); }, [&] { close_satchel(); }},
       {"forge (C, C)", [&] { press(key::C); }, [&] { press(key::C); }},
       {"forge (E, close button)", [&] { press(key::E); }, [&] { hud()->close_button->press(); }},
       {"a module's panel", [&] { other->open = true; g->_menu_state(); },
@@ -182,31 +188,77 @@ TEST_F(Keys, PanelsLockTheControlsAndFreeTheMouse) {
   EXPECT_EQ(mouse(), MouseMode::Captured);
 }
 
-TEST_F(Keys, AnOpenPanelSwallowsKeysAndTheForgeHonoursOnlyCloseSaveAndLoad) {
+TEST_F(Keys, AnOpenSatchelSwallowsKeys) {
   game::Survival* g = begin(true);
   // Only the satchel: I and Escape are swallowed by the lock.
   press(key::I);
   press(key::I);
   press(key::ESCAPE);
   EXPECT_TRUE(g->inventory_panel->panel_open());
-  hud()->close_button->press();
+  close_satchel();
   EXPECT_FALSE(g->inventory_panel->panel_open());
+}
 
-  // The forge: no other menu and no other action while it is open.
+// With the forge open every key of the table reaches its action; interact and the
+// roster do nothing while the controls are locked.
+TEST_F(Keys, WithTheForgeOpenEveryKeyActs) {
+  const Observed base{"before", "sword", 50, 1, false, true, false};
+  auto with = [&](auto change) {
+    Observed o = base;
+    change(o);
+    return o;
+  };
+  struct Case {
+    const char* what;
+    int key;
+    Observed expected;
+    bool picker = false;
+  };
+  const Case cases[] = {
+      {"C closes it", key::C, with([](Observed& o) { o.forge = false; })},
+      {"F closes it", key::F, with([](Observed& o) { o.forge = false; })},
+      {"I opens the satchel beside it", key::I, with([](Observed& o) { o.satchel = true; })},
+      {"Escape closes it", key::ESCAPE, with([](Observed& o) { o.forge = false; })},
+      {"H", key::H,
+       with([](Observed& o) {
+         o.health = 95;
+         o.medicine = 0;
+         o.message = "Used medicine: +45 health.";
+       })},
+      {"1", key::NUM_1,
+       with([](Observed& o) {
+         o.tool = "pickaxe";
+         o.message = "Pickaxe: strike precious gem veins to collect gems and Mining XP.";
+       })},
+      {"G", key::G, with([](Observed& o) { o.message = "Buy pine seeds from the Shop first. Plant with G on clear ground."; })},
+      {"2 opens the picker over it", key::NUM_2, base, true},
+      {"3", key::NUM_3, base},
+      {"Home", key::HOME, with([](Observed& o) { o.message = "Build and visit your home before using the Home shortcut."; })},
+      {"F6", key::F6,
+       with([](Observed& o) {
+         o.saved = true;
+         o.message = "Progress saved locally.";
+       })},
+      {"F9", key::F9, with([](Observed& o) { o.message = "New adventure. Gather precious gems in the cave and return to camp."; })},
+      {"E: interact is locked", key::E, base},
+      {"N: the roster opens nothing while locked", key::N, base},
+  };
+  for (const Case& c : cases) {
+    game::Survival* g = begin(true);
+    press(key::C);
+    ASSERT_TRUE(g->craft_panel->panel_open()) << c.what;
+    press(c.key);
+    EXPECT_EQ(observe(), c.expected) << c.what;
+    EXPECT_EQ(g->weapon_selector->panel_open(), c.picker) << c.what;
+    EXPECT_EQ(player()->controls_locked, c.expected.satchel || c.expected.forge || c.picker) << c.what;
+  }
+  // I then Escape: both close.
+  game::Survival* g = begin(true);
   press(key::C);
-  for (int k : {key::I, key::H, key::HOME, key::NUM_1, key::E, key::G, key::N, key::NUM_2, key::NUM_3}) press(k);
-  EXPECT_EQ(observe(), (Observed{"before", "sword", 50, 1, false, true, false}));
-  press(key::F6);
-  EXPECT_TRUE(has_save());
-  EXPECT_EQ(g->message, "Progress saved locally.");
-  EXPECT_TRUE(g->craft_panel->panel_open());
-  press(key::F);
-  EXPECT_FALSE(g->craft_panel->panel_open());
-  press(key::C);
-  press(key::F9);
-  EXPECT_EQ(g->message, "Progress loaded.");
+  press(key::I);
   press(key::ESCAPE);
   EXPECT_FALSE(g->craft_panel->panel_open());
+  EXPECT_FALSE(g->inventory_panel->panel_open());
   EXPECT_FALSE(player()->controls_locked);
 }
 
@@ -358,7 +410,7 @@ TEST_F(Keys, AToldMessageShowsForFiveSecondsAndANewerOneReplacesIt) {
   press(key::I);
   ticks(5 * 60 + 1);
   press(key::ESCAPE);
-  hud()->close_button->press();
+  close_satchel();
   ticks(1);
   EXPECT_EQ(hud()->notice->text(), "");
 }

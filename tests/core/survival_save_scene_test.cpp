@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/environment_art.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dialog.h"
 #include "tests/core/survival_fixture.h"
@@ -168,7 +169,13 @@ TEST_F(SurvivalScene, RefusedDocumentKeepsStateAndIsSetAside) {
     press(F9);
     EXPECT_EQ(g->message, kInvalid);
     EXPECT_EQ(g->inventory["gold"], 5);
-    // The next save keeps the refused file under a new name in the same folder.
+    EXPECT_TRUE(g->load_refused);
+    // The refused file is kept under a new name in the same folder at once, before
+    // any save could write over it.
+    int at_refusal = 0;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      at_refusal += e.path().filename().string().starts_with("survival_save_v1.refused_");
+    EXPECT_EQ(at_refusal, 1);
     g->save_game(false);
     ticks(1);
     EXPECT_EQ(saved()["inventory"]["gold"], 5);
@@ -408,6 +415,12 @@ TEST_F(SurvivalScene, RestartBacksUpAndStartsFresh) {
   ASSERT_NE(fresh, nullptr);
   ASSERT_NE(fresh->id(), first);
   EXPECT_EQ(fresh->inventory["gold"], 0);
+  // The fresh start shows the intro as a new game: "PLAY" only, auto-save held off.
+  ASSERT_NE(intro(), nullptr);
+  EXPECT_EQ(intro()->start_button->text(), "PLAY");
+  EXPECT_EQ(intro()->new_game_button, nullptr);
+  EXPECT_FALSE(fresh->auto_save);
+  intro()->begin();
   EXPECT_TRUE(fresh->auto_save);
   EXPECT_EQ(fresh->message, "Follow the trail to the crystal cave. Mine gold and gems with your pickaxe.");
   EXPECT_FALSE(tree_->root()->has_meta("fresh_start"));
@@ -455,6 +468,20 @@ TEST_F(SurvivalScene, LoadClampsAndMapsOlderDocuments) {
        [](game::Survival& g) { EXPECT_EQ(g.player->position(), engine::Vec3(7, 8, 9)); }},
       {"position missing is the start point", R"({"version":1})",
        [](game::Survival& g) { EXPECT_EQ(g.player->position(), engine::Vec3(0, 2, 5)); }},
+      {"a place under the ground is raised onto it", R"({"version":1,"position":[20,-50,5.5]})",
+       [](game::Survival& g) {
+         ASSERT_TRUE(g.terrain());
+         const engine::Vec3 at = g.player->position();
+         EXPECT_EQ(engine::Vec2(at.x, at.z), engine::Vec2(20, 5.5f));
+         EXPECT_NEAR(at.y, g.terrain()->height_at(20, 5.5) + 0.08, 1e-4);
+         g.player->tree()->step_ticks(2);
+         EXPECT_NEAR(g.player->position().x, 20, 0.1) << "no trip back to the start point";
+       }},
+      {"a number too large for a double counts as missing", R"({"version":1,"health":1e400,"inventory":{"ruby":4}})",
+       [](game::Survival& g) {
+         EXPECT_DOUBLE_EQ(g.health, 100);
+         EXPECT_EQ(g.inventory["ruby"], 4);
+       }},
       {"five deposits", R"({"version":1,"deposits":[{"remaining":0},{"remaining":3},{},{"remaining":99},{"remaining":-4}]})",
        [](game::Survival& g) {
          const int want[12] = {0, 3, 16, 16, 0, 2, 2, 2, 2, 2, 2, 2};

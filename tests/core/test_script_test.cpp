@@ -36,6 +36,19 @@ TEST(TestScript, ParsesEveryCommand) {
   EXPECT_EQ(s.commands[7].op, ts::Op::PrintInventory);
   EXPECT_EQ(s.commands[8].op, ts::Op::PrintPlayer);
   EXPECT_EQ(s.commands[8].line, 10);
+
+  // What a player does with the mouse, walking somewhere, and what the screen shows.
+  const ts::Script m = ts::parse("click\nattack\npress-control Recipe_sword\nwalk-to 10.5 -8\nprint texts\n");
+  ASSERT_TRUE(m.ok()) << m.error;
+  ASSERT_EQ(m.commands.size(), 5u);
+  EXPECT_EQ(m.commands[0].op, ts::Op::Click);
+  EXPECT_EQ(m.commands[1].op, ts::Op::Attack);
+  EXPECT_EQ(m.commands[2].op, ts::Op::PressControl);
+  EXPECT_EQ(m.commands[2].name, "Recipe_sword");
+  EXPECT_EQ(m.commands[3].op, ts::Op::WalkTo);
+  EXPECT_DOUBLE_EQ(m.commands[3].x, 10.5);
+  EXPECT_DOUBLE_EQ(m.commands[3].z, -8.0);
+  EXPECT_EQ(m.commands[4].op, ts::Op::PrintTexts);
 }
 
 TEST(TestScript, RefusesTheWholeScriptAtTheFirstBadLine) {
@@ -54,7 +67,14 @@ TEST(TestScript, RefusesTheWholeScriptAtTheFirstBadLine) {
       {"key F0", "line 1: key needs one key name such as E or F6"},
       {"expect-inventory gold => 1", "line 1: expect-inventory needs KIND OP COUNT, e.g. \"expect-inventory gold >= 1\""},
       {"expect-inventory copper >= 1", "line 1: expect-inventory needs KIND OP COUNT, e.g. \"expect-inventory gold >= 1\""},
-      {"print everything", "line 1: print needs \"inventory\" or \"player\""},
+      {"print everything", "line 1: print needs \"inventory\", \"player\" or \"texts\""},
+      {"click twice", "line 1: click takes nothing more"},
+      {"attack 3", "line 1: attack takes nothing more"},
+      {"press-control", "line 1: press-control needs one control name such as CraftButton"},
+      {"press-control Craft-Button", "line 1: press-control needs one control name such as CraftButton"},
+      {"walk-to 10", "line 1: walk-to needs X Z within the world, e.g. \"walk-to 10 -8\""},
+      {"walk-to 10 nan", "line 1: walk-to needs X Z within the world, e.g. \"walk-to 10 -8\""},
+      {"walk-to 5000 0", "line 1: walk-to needs X Z within the world, e.g. \"walk-to 10 -8\""},
       {"\n\nrm -rf /", "line 3: unknown command \"rm\""},
       {"\x01\x02 x", "line 1: unknown command \"??\""},
   };

@@ -229,6 +229,33 @@ TEST_F(CreatureScene, ACreatureOffDryLandGoesBackNearHome) {
   EXPECT_GT(body->velocity().y, -0.5f) << "the fall was cleared";
 }
 
+// A creature more than 2 m below the ground under it (fallen over the island's edge)
+// goes back to its dry home with no fall left; one a little lower stays.
+TEST_F(CreatureScene, ACreatureFallenOutOfTheWorldGoesBackHome) {
+  struct Case {
+    double below;
+    bool rescued;
+  };
+  const Vec3 home = ground(-40, -40);
+  for (const Case c : {Case{2.5, true}, Case{40.0, true}, Case{1.5, false}}) {
+    SCOPED_TRACE(c.below);
+    auto* body = creature(Vec3(-24.0f, float(kGround - c.below), -24.0f));
+    body->set_velocity(Vec3(0, -12, 0));
+    game::EnemyState s;
+    wb::update(*g, s, body, home, "Ember Raptor", kTick);
+    const Vec3 at = body->global_position();
+    if (c.rescued) {
+      EXPECT_LT(glm::distance(at, wb::safe_home(*art, home)), 0.05f);
+      EXPECT_GT(body->velocity().y, -0.5f) << "the fall was cleared";
+    } else {
+      EXPECT_NEAR(at.x, -24.0f, 0.05f);
+      EXPECT_LT(at.y, float(kGround) - 1.0f);
+    }
+    body->queue_free();
+    ticks(1);
+  }
+}
+
 TEST_F(CreatureScene, ACreatureNeverWalksIntoWater) {
   const double z = -100.0;
   const double rc = EnvironmentArt::river_center(z);
@@ -289,6 +316,27 @@ TEST(CreaturePacks, AnEngagedPackMemberAlertsItsMatesOnly) {
   EXPECT_DOUBLE_EQ(list[2].alert, 0.0) << "a lone creature alerts no one";
 }
 
+// The registry keeps body ids and a copy of the record, so an owner's list of
+// records may grow (and move them) while their encounters run.
+TEST_F(CreatureScene, TheEncounterRegistryOutlivesItsOwnersListGrowing) {
+  std::vector<game::EnemyState> records(1);
+  records[0].level = 7;
+  records[0].detect_range = 20.0;
+  auto* body = creature(ground(-40, -40));
+  records[0].body = body->id();
+  put_player(ground(-40, -44));
+  wb::update(*g, records[0], body, ground(-40, -40), "Ember Raptor", kTick);
+  ASSERT_EQ(g->encounter_pacing->active.count(body->id()), 1u);
+  for (int i = 0; i < 64; ++i) records.emplace_back();  // the first record moves
+  records[0].level = 9;
+  wb::update(*g, records[0], body, ground(-40, -40), "Ember Raptor", kTick);
+  EXPECT_EQ(g->encounter_pacing->active[body->id()].record.level, 9);
+  EXPECT_EQ(g->recommended_level(), 9);
+  records.clear();
+  g->encounter_pacing->step(kTick);
+  EXPECT_EQ(g->encounter_pacing->active.count(body->id()), 1u) << "the body lives on";
+}
+
 TEST_F(CreatureScene, EncounterGateRefusesTheCampAndAgesLostEncounters) {
   game::EncounterPacing* gate = g->encounter_pacing;
   ASSERT_NE(gate, nullptr);
@@ -309,7 +357,7 @@ TEST_F(CreatureScene, EncounterGateRefusesTheCampAndAgesLostEncounters) {
   s.hp = 50.0;
   EXPECT_TRUE(gate->allow(body, s, false, "Ember Raptor"));
   ASSERT_EQ(gate->active.count(body->id()), 1u);
-  EXPECT_EQ(gate->active[body->id()].state, &s);
+  EXPECT_DOUBLE_EQ(gate->active[body->id()].record.hp, 50.0);
 
   // Prey 30 m away: lost for just over 5 seconds ends the encounter.
   put_player(ground(-40, -10));
@@ -338,6 +386,7 @@ TEST_F(CreatureScene, EncounterGateRefusesTheCampAndAgesLostEncounters) {
   ASSERT_TRUE(gate->allow(b2, s2, false, ""));
   ASSERT_TRUE(gate->allow(b3, s3, false, ""));
   s.hp = 0.0;
+  gate->note(body, s);  // as the behaviour step does
   b2->hide();
   b3->free_now();
   ticks(1);

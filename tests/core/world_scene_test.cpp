@@ -4,6 +4,9 @@
 #include "core/player.h"
 #include "core/survival.h"
 #include "core/world.h"
+#include "interface/game_intro.h"
+#include "engine/io/files.h"
+#include "tests/support/test_support.h"
 #include "engine/os/os.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -19,6 +22,12 @@ protected:
   void SetUp() override {
     game::register_scenes();
     os_.set_debug_build(true);
+    // A start that saves (the intro's "PLAY") must not leave a save for the next test.
+    engine::set_user_dir_override(dir_.path());
+  }
+  void TearDown() override {
+    tree_.reset();
+    engine::set_user_dir_override(std::nullopt);
   }
   void start(std::vector<std::string> args) {
     os_.set_user_arguments(std::move(args));
@@ -27,6 +36,7 @@ protected:
   }
   game::World* world() { return dynamic_cast<game::World*>(tree_->current_scene()); }
 
+  testing_support::TempDir dir_{"vellmora-world-start"};
   OS os_;
   ScopedOsOverride scoped_{os_};
   std::unique_ptr<SceneTree> tree_;
@@ -143,6 +153,12 @@ TEST_F(WorldStart, MainScenePlayerIsTheCharacterBodyAtTheStart) {
   EXPECT_TRUE(p->camera->is_current());
   // The terrain is the player's parent's first child: the fall floor follows it.
   EXPECT_EQ(p->parent()->child(0), world()->child(0));
+  // The intro holds the game until "PLAY".
+  auto* intro = world()->find_child_of<game::GameIntro>("GameIntro", true);
+  ASSERT_NE(intro, nullptr);
+  tree_->step_ticks(10);
+  EXPECT_FLOAT_EQ(p->global_position().y, 2.0f);
+  intro->begin();
   tree_->step_ticks(10);
   EXPECT_LT(p->global_position().y, 2.0f) << "falls under gravity";
 }

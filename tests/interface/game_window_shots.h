@@ -28,12 +28,13 @@ protected:
   void SetUp() override {
     game::register_scenes();
     os_.set_debug_build(true);
-    os_.set_user_arguments({"--test-mode"});
+    os_.set_user_arguments(arguments());
     engine::set_user_dir_override(dir_.path());
     tree_ = std::make_unique<engine::SceneTree>();
     ASSERT_TRUE(tree_->set_current_scene("scenes/main"));
     engine::GameWindow::Options o;
     o.visible = false;
+    o.mobile_layout = engine::os().has_argument("--mobile-preview");
     std::string err;
     window_ = engine::GameWindow::create(*tree_, o, &err);
     ASSERT_NE(window_, nullptr) << err;
@@ -48,6 +49,8 @@ protected:
     tree_.reset();
     engine::set_user_dir_override(std::nullopt);
   }
+  // The game's command line; a fixture may start it in the touch layout.
+  virtual std::vector<std::string> arguments() const { return {"--test-mode"}; }
   game::Survival* game() { return tree_->current_scene()->find_child_of<game::Survival>("Survival", false); }
   engine::Image shot(const std::string& name, int frames) {
     for (int i = 0; i < frames; ++i) window_->frame(1.0 / 60.0);

@@ -8,6 +8,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "interface/fantasy_ui.h"
+#include "interface/hud_icon_button.h"
+#include "interface/navigation_hud.h"
 #include "interface/mobile_item_selector.h"
 #include "tests/core/survival_fixture.h"
 
@@ -376,3 +378,45 @@ TEST_F(Touch, NoControlsOnDesktop) {
 }
 
 }  // namespace
+
+// No HUD control covers a touch button, at every canvas size the touch layout makes
+// (the 1152 x 648 base widened or heightened to the screen): the points chip with its
+// shop button keeps clear of VIEW, the launcher slots of the stick. Stand-in
+// launchers of every touch kind are placed, since their owners land later.
+TEST_F(Touch, NoHudControlCoversATouchButtonAtAnyCanvasSize) {
+  MobileControls* mc = begin();
+  ASSERT_NE(mc, nullptr);
+  engine::Node* layer = game()->make_overlay(30);
+  for (const char* kind : {"settings", "shop", "objective", "daily", "minions"})
+    layer->add<game::HudIconButton>(std::string("StandIn_") + kind)->setup(kind, true);
+  auto* nav = dynamic_cast<game::NavigationHud*>(game()->presentation->navigation);
+  ASSERT_NE(nav, nullptr);
+
+  auto meets = [](const ui::Rect2& box, Vec2 centre, float radius) {
+    const Vec2 nearest = glm::clamp(centre, box.position, box.position + box.size);
+    return glm::distance(nearest, centre) < radius;
+  };
+  for (const Vec2 canvas : {Vec2(1152, 648), Vec2(1440, 648), Vec2(1296, 648), Vec2(1152, 720), Vec2(1152, 864)}) {
+    SCOPED_TRACE(testing::Message() << canvas.x << " x " << canvas.y);
+    ui::Gui::of(*tree_).set_canvas_size(canvas);
+    ticks(1);
+    ui::Gui::of(*tree_).layout();
+    mc->layout_buttons();
+    // Every touch button's circle, and the stick.
+    std::vector<std::pair<std::string, std::pair<Vec2, float>>> touch;
+    for (const auto& [name, box] : mc->buttons) touch.push_back({name, {centre_of(box), box.size.x * 0.5f}});
+    touch.push_back({"stick", {mc->center, mc->radius}});
+    // Every shown interface button, and the chip as drawn.
+    std::vector<std::pair<std::string, ui::Rect2>> hud;
+    std::vector<ui::Button*> found;
+    tree_->root()->find_all(found);
+    for (ui::Button* b : found)
+      if (b->is_visible_in_tree()) hud.push_back({b->name(), b->global_rect()});
+    hud.push_back({"points chip", nav->drawn.chip});
+    EXPECT_GT(hud.size(), 6u);
+    for (const auto& [what, box] : hud)
+      for (const auto& [name, circle] : touch)
+        EXPECT_FALSE(meets(box, circle.first, circle.second))
+            << what << " at " << box.position.x << "," << box.position.y << " covers " << name;
+  }
+}

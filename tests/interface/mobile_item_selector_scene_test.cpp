@@ -124,13 +124,27 @@ TEST_F(Picker, ChoosingATileClosesThePickerThenTakesTheToolIntoHand) {
   EXPECT_EQ(game()->tool, "pickaxe");
   EXPECT_EQ(game()->message, "Pickaxe: strike precious gem veins to collect gems and Mining XP.");
 
-  // The equipped tier is the owned one.
+}
+
+// Without the shop every tier up to the equipped one is owned, the Traveler Sword
+// always; a chosen sword tile equips its tier.
+TEST_F(Picker, TheTravelerSwordStaysOwnedAndAChosenTileEquipsItsTier) {
+  MobileItemSelector* p = begin();
   game()->equipment["sword"] = 3;
   p->open_weapons();
-  EXPECT_TRUE(tile("Traveler Sword")->is_disabled());
-  ASSERT_FALSE(tile("Iron Sword")->is_disabled());
-  tile("Iron Sword")->press();
+  struct Case {
+    const char* tile;
+    bool owned;
+  };
+  for (const Case c : {Case{"Traveler Sword", true}, Case{"Copper Sword", true}, Case{"Iron Sword", true},
+                       Case{"Azure Sword", false}, Case{"Titan Sword", false}})
+    EXPECT_EQ(!tile(c.tile)->is_disabled(), c.owned) << c.tile;
+  tile("Traveler Sword")->press();
+  EXPECT_EQ(game()->equipment["sword"], 1);
   EXPECT_EQ(game()->tool, "sword");
+  p->open_weapons();
+  EXPECT_FALSE(tile("Traveler Sword")->is_disabled());
+  EXPECT_TRUE(tile("Copper Sword")->is_disabled()) << "without the shop, the tiers above the equipped one are not held";
 }
 
 TEST_F(Picker, EscapeClosesOnlyThePicker) {

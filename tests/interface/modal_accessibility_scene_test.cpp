@@ -1,5 +1,7 @@
 // Modal closing and touch scrolling: panels fitted to the screen, the large "X",
 // closing by touch and by Escape, and scroll containers dragged by a finger.
+#include <algorithm>
+
 #include "interface/modal_accessibility.h"
 
 #include "engine/ui/gui.h"
@@ -91,7 +93,10 @@ TEST_F(Modal, FitsAnInstalledPanelToSmallAndLargeScreens) {
 
 TEST_F(Modal, SatchelIsFittedWrappedAndScrolls) {
   ui::PanelContainer* satchel = game()->presentation->inventory_panel;
-  const float width = modal()->panels.front().width;
+  auto entry = std::find_if(modal()->panels.begin(), modal()->panels.end(),
+                            [&](const auto& p) { return p.panel == satchel->id(); });
+  ASSERT_NE(entry, modal()->panels.end());
+  const float width = entry->width;
   EXPECT_GE(width, 790.0f);
   press(key::I);
   ASSERT_TRUE(satchel->is_visible());
@@ -118,6 +123,40 @@ TEST_F(Modal, SatchelIsFittedWrappedAndScrolls) {
     ASSERT_NE(list, nullptr) << name;
     EXPECT_NE(game::TouchScroll::of(*list), nullptr) << name;
   }
+}
+
+// The fitted satchel shows its heading (drawn over the panel, in its header row) and
+// one close button, at every screen size.
+TEST_F(Modal, TheFittedSatchelShowsItsHeadingAndOneCloseButton) {
+  game::FantasyUi* hud = game()->presentation;
+  ui::PanelContainer* satchel = hud->inventory_panel;
+  press(key::I);
+  for (Vec2 screen : {Vec2(1152, 648), Vec2(1440, 648), Vec2(600, 400)}) {
+    SCOPED_TRACE(screen.x);
+    frame(screen);
+    ASSERT_TRUE(satchel->is_visible());
+    EXPECT_TRUE(hud->title->is_visible_in_tree());
+    EXPECT_EQ(hud->title->text(), "TRAVELER'S SATCHEL");
+    EXPECT_GT(hud->title->index_in_parent(), satchel->index_in_parent()) << "drawn over the panel";
+    const ui::Rect2 heading = hud->title->global_rect();
+    EXPECT_GE(heading.position.y, satchel->global_rect().position.y);
+    ASSERT_NE(satchel->find_child_of<ui::Button>("ModalClose"), nullptr);
+    std::vector<ui::Button*> buttons;
+    hud->root->find_all(buttons);
+    int shown_closes = 0;
+    for (ui::Button* b : buttons)
+      if (b->is_visible_in_tree() && (b->text() == "X" || b->text() == "\u00d7")) ++shown_closes;
+    EXPECT_EQ(shown_closes, 1);
+  }
+  // Beside the forge the screen's close button comes back: it closes both.
+  player()->set_position(game()->camp + engine::Vec3(0, 1, 0));
+  player()->gravity = 0;
+  player()->velocity = engine::Vec3(0);
+  dynamic_cast<ui::Control*>(game()->craft_panel)->show();  // as the workbench's E opens it
+  game()->_menu_state();
+  frame();
+  ASSERT_TRUE(game()->craft_panel->panel_open());
+  EXPECT_TRUE(hud->close_button->is_visible_in_tree());
 }
 
 TEST_F(Modal, TheXClosesTheSatchelByTouchAndEscapeClosesItBesideTheForge) {

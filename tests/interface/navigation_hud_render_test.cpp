@@ -18,13 +18,11 @@ TEST_F(NavRender, TheMinimapOverTheIslandAndTheCaveLabels) {
   ASSERT_NE(g, nullptr);
   auto* nav = dynamic_cast<game::NavigationHud*>(g->presentation->navigation);
   ASSERT_NE(nav, nullptr);
-  // The starter raptor's pin would cover the arrow: leave it out of the picture (it
-  // now walks back to dry land by itself, so moving it away is not enough).
-  g->animal_health = 0.0;
-  g->animal_state.hp = 0.0;
-  g->animal->hide();
+  // The starter raptor beside the player: its pin sits under the arrow, which is
+  // drawn last, over every pin.
+  g->animal->set_global_position(g->player->global_position() + engine::Vec3(0.3f, 0.0f, 0.0f));
   const engine::Image start = shot("navigation_hud.png", 40);
-  ASSERT_TRUE(nav->drawn.enemy_pins.empty());
+  ASSERT_EQ(nav->drawn.enemy_pins.size(), 1u);
   ASSERT_FALSE(start.empty());
   // The picture fills the square round the centre: mostly terrain colours, not the sky.
   const engine::Vec2 c = game::NavigationHud::map_center();

@@ -13,7 +13,7 @@
 
 namespace testing_support {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
   if (argv.empty()) return;
   int pipefd[2];
   if (pipe(pipefd) != 0) return;
@@ -40,7 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
   fcntl(out_fd_, F_SETFL, O_NONBLOCK);
 }
 
-ChildProcess::~ChildProcess() {
+RunningProgram::~RunningProgram() {
   if (pid_ > 0 && !done_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -48,7 +48,7 @@ ChildProcess::~ChildProcess() {
   if (out_fd_ >= 0) close(out_fd_);
 }
 
-bool ChildProcess::catches(int signal_number) const {
+bool RunningProgram::catches(int signal_number) const {
   if (pid_ <= 0 || done_) return false;
   std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
   std::string line;
@@ -60,7 +60,7 @@ bool ChildProcess::catches(int signal_number) const {
   return false;
 }
 
-ProcessResult ChildProcess::wait(double timeout_seconds) {
+ProcessResult RunningProgram::wait(double timeout_seconds) {
   ProcessResult r;
   if (pid_ <= 0 || done_) return r;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
@@ -91,7 +91,7 @@ ProcessResult ChildProcess::wait(double timeout_seconds) {
 
 ProcessResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                           double timeout_seconds) {
-  ChildProcess child(argv, env);
+  RunningProgram child(argv, env);
   return child.wait(timeout_seconds);
 }
 

@@ -21,12 +21,12 @@ ProcessResult run_program(const std::vector<std::string>& argv, const std::map<s
                           double timeout_seconds = 60.0);
 
 // A child started and left running: the test signals it by pid, then waits.
-class ChildProcess {
+class RunningProgram {
 public:
-  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
-  ~ChildProcess();  // kills a child still running
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  RunningProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+  ~RunningProgram();  // kills a child still running
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
 
   pid_t pid() const { return pid_; }
   // True once the child catches `signal_number` (it installed its handler).

@@ -118,8 +118,12 @@ TEST_P(LoadedModel, HoldsWhatTheGameLooksUp) {
   EXPECT_LE(b.triangles, static_cast<size_t>(row.max_triangles));
   EXPECT_GE(b.size().y, row.min_height);
   EXPECT_LE(b.size().y, row.max_height);
-  EXPECT_GE(b.lo.y, row.lowest) << "stands on its origin";
-  EXPECT_LE(b.lo.y, 0.02f) << "reaches down to its origin";
+  if (row.centred) {
+    EXPECT_LT(std::abs(b.center().y), 0.05f * b.size().y) << "centred on its origin";
+  } else {
+    EXPECT_GE(b.lo.y, row.lowest) << "stands on its origin";
+    EXPECT_LE(b.lo.y, 0.02f) << "reaches down to its origin";
+  }
   // Stands over its origin, not beside it.
   EXPECT_LT(std::abs(b.center().x), std::max(0.6f, b.size().x * 0.35f));
   EXPECT_LT(std::abs(b.center().z), std::max(0.6f, b.size().z * 0.35f));

@@ -78,6 +78,7 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
   const AssetSpec& row = GetParam();
   const fs::path path = kDataRoot / row.path;
   ASSERT_TRUE(fs::exists(path)) << path;
+  if (row.kind == AssetKind::Music) return;  // assetgen_music_test.cpp reads the tracks
 
   if (row.kind != AssetKind::Model) {
     int w = 0, h = 0, channels = 0;
@@ -220,8 +221,12 @@ TEST_P(AssetFile, LoadsWithWhatTheGameLooksUp) {
   EXPECT_LE(triangles, static_cast<size_t>(row.max_triangles));
   EXPECT_GE(hi.y - lo.y, row.min_height);
   EXPECT_LE(hi.y - lo.y, row.max_height);
-  EXPECT_GE(lo.y, row.lowest) << "stands on its origin";
-  EXPECT_LE(lo.y, 0.02f) << "reaches down to its origin";
+  if (row.centred) {
+    EXPECT_LT(std::abs((0.5f * (lo.y + hi.y))), 0.05f * (hi.y - lo.y)) << "centred on its origin";
+  } else {
+    EXPECT_GE(lo.y, row.lowest) << "stands on its origin";
+    EXPECT_LE(lo.y, 0.02f) << "reaches down to its origin";
+  }
 
   if (row.facing != assetgen::Facing::None) {
     const auto it = std::find_if(model.nodes.begin(), model.nodes.end(),

@@ -6,7 +6,7 @@
 
 namespace assetgen {
 
-enum class AssetKind { Model, Texture, Portrait };
+enum class AssetKind { Model, Texture, Portrait, Music };
 
 // Which way the model's front points in its own frame.
 enum class Facing { None, PlusZ, MinusZ };
@@ -29,9 +29,11 @@ struct AssetSpec {
   float min_height = 0, max_height = 0;  // bounding box height in the file's units
   float lowest = -0.35f;                 // how far below the origin the model may reach
                                          // (half-buried rocks); feet stand at 0
+  bool centred = false;                  // centred on its origin instead (the boulder)
   Facing facing = Facing::None;
   std::string front_node;                // a node that lies on the front side
   int width = 0, height = 0;             // images
+  float min_seconds = 0, max_seconds = 0; // music: the loop's length
 };
 
 inline const std::vector<std::string>& character_ids() {
@@ -58,6 +60,14 @@ inline const std::vector<std::string>& mineral_assets() {
   static const std::vector<std::string> names = {"GoldVein", "DiamondVein", "RubyVein",
                                                  "SapphireVein", "JadeVein"};
   return names;
+}
+
+// The music player's ten built-in tracks, in its order.
+inline const std::vector<std::string>& music_stems() {
+  static const std::vector<std::string> stems = {
+      "campus_morning", "quiet_library", "mountain_air",  "orchard_walk",     "starlight_terrace",
+      "galaxy_drift",   "solar_day",     "gentle_discovery", "evening_museum", "returning_home"};
+  return stems;
 }
 
 inline std::vector<AssetSpec> build_asset_table() {
@@ -154,7 +164,7 @@ inline std::vector<AssetSpec> build_asset_table() {
   // Grove pines are sized as height / 8, so the model is 8 m tall.
   prop(world + "HighlandPine.glb", {"HighlandPine"}, {"Trunk", "Canopy"}, 100, 3000, 7.6f, 8.4f)
       .vertex_colour_prefixes = {"Canopy"};
-  prop(world + "GraniteBoulder.glb", {"GraniteBoulder"}, {"GraniteBoulder"}, 60, 1500, 1.2f, 2.4f);
+  prop(world + "GraniteBoulder.glb", {"GraniteBoulder"}, {"GraniteBoulder"}, 60, 1500, 1.2f, 2.4f).centred = true;
   prop("assets/models/IronPickaxe.glb", {"IronPickaxe"}, {"Handle", "Head"}, 40, 1200, 0.7f, 1.0f);
 
   for (const auto& name : ground_textures()) {
@@ -173,6 +183,15 @@ inline std::vector<AssetSpec> build_asset_table() {
     s.kind = AssetKind::Portrait;
     s.width = 256;
     s.height = 256;
+    t.push_back(std::move(s));
+  }
+  // Looping tracks: mono 16-bit WAV, seamless from their last sample to their first.
+  for (const auto& stem : music_stems()) {
+    AssetSpec s;
+    s.path = "assets/music/" + stem + ".wav";
+    s.kind = AssetKind::Music;
+    s.min_seconds = 30.0f;
+    s.max_seconds = 90.0f;
     t.push_back(std::move(s));
   }
   return t;

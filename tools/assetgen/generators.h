@@ -26,6 +26,11 @@ struct Image {
 Image build_texture(const std::string& name, bool normal_map);
 Image build_portrait(const std::string& id);
 
+// The looping island tracks: 16-bit mono PCM WAV at kMusicSampleRate.
+constexpr int kMusicSampleRate = 22050;
+std::string build_music(const std::string& stem);
+
+
 std::string encode_jpeg(const Image& image, int quality);
 std::string encode_png(const Image& image);
 

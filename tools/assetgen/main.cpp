@@ -1,4 +1,4 @@
-// vellmora-assetgen: writes every model, texture and portrait the game loads.
+// vellmora-assetgen: writes every model, texture, portrait and music track the game loads.
 //   vellmora-assetgen --out <data root> [--only <path substring>] [--preview <folder>]
 // The data root is the folder that holds assets/ (the build puts it beside the game).
 #include "asset_table.h"
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -67,6 +69,8 @@ std::string build_bytes(const AssetSpec& row, Model* keep, Image* texture_previe
     }
     case AssetKind::Portrait:
       return encode_png(build_portrait(fs::path(row.path).stem().string()));
+    case AssetKind::Music:
+      return build_music(fs::path(row.path).stem().string());
   }
   return {};
 }
@@ -97,6 +101,12 @@ int main(int argc, char** argv) {
   int written = 0;
   std::vector<std::pair<std::string, Model>> previews;
   try {
+    // The music tracks take the longest and depend on nothing: render them side by side
+    // (each track's bytes are the same whichever thread makes them).
+    std::map<std::string, std::future<std::string>> music;
+    for (const AssetSpec& row : build_asset_table())
+      if (row.kind == AssetKind::Music && (only.empty() || row.path.find(only) != std::string::npos))
+        music[row.path] = std::async(std::launch::async, [row] { return build_bytes(row, nullptr, nullptr); });
     for (const AssetSpec& row : build_asset_table()) {
       if (!only.empty() && row.path.find(only) == std::string::npos) continue;
       Model model;
@@ -104,8 +114,10 @@ int main(int argc, char** argv) {
       const bool want_preview = !preview_dir.empty() && row.kind == AssetKind::Model;
       Image texture;
       const bool texture_preview = !preview_dir.empty() && row.kind == AssetKind::Texture;
-      const std::string bytes = build_bytes(row, want_preview ? &model : nullptr,
-                                            texture_preview ? &texture : nullptr);
+      const std::string bytes = row.kind == AssetKind::Music
+                                    ? music.at(row.path).get()
+                                    : build_bytes(row, want_preview ? &model : nullptr,
+                                                  texture_preview ? &texture : nullptr);
       if (texture_preview &&
           !write_file(preview_dir / (fs::path(row.path).stem().string() + ".png"),
                       encode_png(texture), &error)) {

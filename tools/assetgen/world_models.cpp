@@ -405,7 +405,9 @@ Model granite_boulder() {
   const int stone = mat(m, "Granite", hex(0x9a9a92), 0.95f);
   mesh_node(m, "GraniteBoulder", root, {0, 0, 0}, false, [&](Pen& p) {
     p.material(stone);
-    p.transform(trs({0, 0.55f, 0}, euler(0, 0.4f, 0)));
+    // Centred on the origin, unlike the other props: the scenery places its rocks
+    // by their centre (cliff boulders at y 4 scaled to 10-20 m, the fire ring at 0.2).
+    p.transform(trs({0, 0, 0}, euler(0, 0.4f, 0)));
     p.ico({0, 0, 0}, {1.0f, 0.75f, 0.88f}, 1, 0.13f, seed_of("granite"));
   });
   return m;

@@ -45,6 +45,17 @@ TEST(JsonParse, MalformedAndHostileTextIsRefused) {
   EXPECT_FALSE(parse_json(nested(11, '[', ']'), 10));
 }
 
+// On request a number a double cannot hold reads as null and the rest stays; strings
+// that look like numbers and other faults are untouched.
+TEST(JsonParse, OverflowingNumbersCanReadAsNull) {
+  auto as_null = [](std::string_view t) { return parse_json(t, kJsonMaxDepth, kJsonMaxTreeBytes, JsonOverflow::AsNull); };
+  auto r = as_null(R"({"a":1e400,"b":[-1e999,2.5e3],"c":"1e400","d":1e-400,"e\"1e400":7})");
+  ASSERT_TRUE(r) << r.status.message;
+  EXPECT_EQ(write_json(*r), R"({"a":null,"b":[null,2500.0],"c":"1e400","d":0.0,"e\"1e400":7})");
+  EXPECT_FALSE(as_null("[1e400,]"));
+  EXPECT_FALSE(as_null("{\"a\":1e400"));
+}
+
 TEST(JsonParse, WriteRoundTripKeepsOrderAndTypes) {
   Json j = doc(R"({"version":1,"b":[1.5,true,null,"x"],"a":{"z":-3}})");
   EXPECT_EQ(write_json(j), R"({"version":1,"b":[1.5,true,null,"x"],"a":{"z":-3}})");

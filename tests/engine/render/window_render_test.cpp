@@ -11,6 +11,7 @@
 #include "engine/render/environment.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "tests/support/test_support.h"
 
 using namespace engine;
@@ -153,6 +154,7 @@ TEST(GameWindow, PlatformEventsBecomeInputEventsAndNotifications) {
   tree.on_focus_changed(kInvalidObjectId, [&](bool in) { focus.push_back(in); });
   int paused = 0;
   tree.on_app_paused(kInvalidObjectId, [&] { ++paused; });
+  engine::ui::Gui::of(tree);  // the interface stage, as in the game
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
   push(key_sdl(SDL_SCANCODE_W, true, false));
@@ -211,7 +213,8 @@ TEST(GameWindow, PlatformEventsBecomeInputEventsAndNotifications) {
   EXPECT_TRUE(mouse[2].pressed);
   EXPECT_FALSE(mouse[3].pressed);
 
-  // Finger 1 moved toward finger 0 while both were down: a pinch closing in.
+  // Finger 1 moved toward finger 0 while both were down: one pinch closing in (the
+  // interface makes it; the window adds none of its own).
   std::vector<InputEvent> pinches;
   for (auto& e : rec->events)
     if (e.type == T::Magnify) pinches.push_back(e);

@@ -1,0 +1,74 @@
+#include "services/account_endpoint.h"
+
+#include "engine/os/os.h"
+
+#ifndef VELLMORA_ACCOUNT_SERVICE_URL
+#define VELLMORA_ACCOUNT_SERVICE_URL ""
+#endif
+
+namespace game {
+
+namespace {
+
+std::string without_trailing_slash(std::string_view url) {
+  if (url.ends_with('/')) url.remove_suffix(1);
+  return std::string(url);
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view built_in_account_endpoint() { return VELLMORA_ACCOUNT_SERVICE_URL; }
+
+std::string resolve_game_endpoint(std::string_view built_in, const std::optional<std::string>& env_url,
+                                  bool debug_build) {
+  if (debug_build && env_url && !env_url->empty()) return without_trailing_slash(*env_url);
+  return without_trailing_slash(built_in);
+}
+
+std::string game_account_endpoint() {
+  const auto& os = engine::os();
+  return resolve_game_endpoint(built_in_account_endpoint(), os.get_env("VELLMORA_API_URL"), os.is_debug_build());
+}
+
+std::string server_account_endpoint() {
+  return without_trailing_slash(engine::os().get_env("VELLMORA_API_URL").value_or(""));
+}
+
+bool account_endpoint_allowed(std::string_view url, bool debug_build) {
+  auto sep = url.find("://");
+  if (sep == std::string_view::npos) return false;
+  std::string_view scheme = url.substr(0, sep);
+  std::string_view rest = url.substr(sep + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.empty()) return false;
+  if (equals_ignoring_case(scheme, "https")) return true;
+  if (!debug_build || !equals_ignoring_case(scheme, "http")) return false;
+  // A local service over plain http: nothing but this machine's own name or
+  // address, so no user info that could hide another host.
+  if (authority.find('@') != std::string_view::npos) return false;
+  auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view host = authority.substr(0, colon);
+  std::string_view port = authority.substr(colon + 1);
+  if (host != "127.0.0.1" && host != "localhost") return false;
+  if (port.empty() || port.size() > 5) return false;
+  int n = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= 65535;
+}
+
+}  // namespace game
