@@ -13,6 +13,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/hud_icon_button.h"
 #include "interface/item_icons.h"
+#include "services/background_music.h"
 
 namespace game {
 
@@ -265,8 +266,10 @@ void PlayerSettings::build_tools(ui::Control* column) {
   tools["Save progress"]->pressed.connect([this] { profile_tool("save"); });
   tools["Load progress"]->pressed.connect([this] { profile_tool("load"); });
   tools["Backup save"]->pressed.connect([this] { profile_tool("backup"); });
-  // The release check and the music player are reached through their handles once
-  // they exist: `check(true)` of the release check, `show_panel` of the music player.
+  // The release check is reached through its handle once it exists (`check(true)`).
+  tools["Background music"]->pressed.connect([this] {
+    if (game && game->music) game->music->show_panel();
+  });
   tools["Return to camp"]->pressed.connect([this] { return_to_camp(); });
   tools["Restart game"]->pressed.connect([this] {
     if (game) game->request_restart();

@@ -46,6 +46,11 @@ std::string server_account_endpoint() {
 }
 
 bool account_endpoint_allowed(std::string_view url, bool debug_build) {
+  // No spaces, control bytes or backslashes: parsers disagree on where such a
+  // URL's host ends.
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 32 || c == 0x7f || c == '\\') return false;
+  }
   auto sep = url.find("://");
   if (sep == std::string_view::npos) return false;
   std::string_view scheme = url.substr(0, sep);

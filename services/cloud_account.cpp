@@ -8,11 +8,7 @@
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
-#include "services/release_settings.h"
-
-#ifndef VELLMORA_ACCOUNT_SERVICE_URL
-#define VELLMORA_ACCOUNT_SERVICE_URL "https://accounts.vellmora.example"
-#endif
+#include "services/account_endpoint.h"
 
 namespace game {
 
@@ -52,17 +48,12 @@ std::size_t CloudAccount::reply_limit() { return engine::kSaveDocumentMaxBytes +
 
 CloudAccount::CloudAccount() : engine::Node("CloudAccount") {}
 
-std::string CloudAccount::endpoint_setting() {
-  std::string url = VELLMORA_ACCOUNT_SERVICE_URL;
-  if (engine::os().is_debug_build())
-    if (auto env = engine::os().get_env("VELLMORA_API_URL"); env && !env->empty()) url = *env;
-  if (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
+// The build setting and its debug override, and the https rule, are one pair of
+// functions shared with the dedicated server (services/account_endpoint.h).
+std::string CloudAccount::endpoint_setting() { return game_account_endpoint(); }
 
 bool CloudAccount::endpoint_allowed(const std::string& url) {
-  if (url.rfind("https://", 0) == 0) return true;
-  return engine::os().is_debug_build() && url.rfind("http://", 0) == 0 && release_settings::is_loopback_url(url);
+  return account_endpoint_allowed(url, engine::os().is_debug_build());
 }
 
 void CloudAccount::setup(Survival& owner_game) {

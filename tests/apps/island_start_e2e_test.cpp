@@ -18,7 +18,8 @@ TEST(IslandStart, FirstFrameShowsTheRealModelsUnderTheSky) {
   std::filesystem::create_directories(shots);
   const std::string shot = (shots / "island_start_game.png").string();
   std::filesystem::remove(shot);
-  auto r = run_program({VELLMORA_GAME_BIN, "--screenshot", shot, "--quit-after-frames", "30"},
+  // --test-mode: no intro over the island.
+  auto r = run_program({VELLMORA_GAME_BIN, "--test-mode", "--screenshot", shot, "--quit-after-frames", "30"},
                        {{"VELLMORA_USER_DIR", user.str()}, {"SDL_VIDEODRIVER", "offscreen"}}, 180.0);
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.output;

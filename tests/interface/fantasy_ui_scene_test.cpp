@@ -318,15 +318,23 @@ TEST_F(Hud, AnOpenPanelHidesTheAlwaysOnItemsAndShowsTheBackdrop) {
     EXPECT_TRUE(h->title->is_visible());
     EXPECT_EQ(h->title->text(), c.title);
     EXPECT_EQ(h->detail->is_visible(), c.detail);
-    ASSERT_TRUE(h->close_button->is_visible());
-    EXPECT_EQ(h->close_button->name(), "Close");
-    EXPECT_EQ(h->close_button->text(), "X");
-    EXPECT_EQ(h->close_button->tooltip_text, "Close and return to game");
+    // The screen's close button; the satchel fitted to the screen has its own instead.
+    ui::Button* close = h->close_button;
+    if (h->satchel_fitted && c.key == key::I) {
+      EXPECT_FALSE(h->close_button->is_visible());
+      close = h->inventory_panel->find_child_of<ui::Button>("ModalClose");
+      ASSERT_TRUE(close);
+    } else {
+      EXPECT_EQ(h->close_button->name(), "Close");
+      EXPECT_EQ(h->close_button->tooltip_text, "Close and return to game");
+    }
+    ASSERT_TRUE(close->is_visible());
+    EXPECT_EQ(close->text(), "X");
     const double clock = h->backdrop->clock();
     ticks(20);
     EXPECT_FLOAT_EQ(h->backdrop->modulate.a, 1.0f);
     EXPECT_GT(h->backdrop->clock(), clock);
-    h->close_button->press();
+    close->press();
     ticks(1);
     EXPECT_FALSE(h->backdrop->is_visible());
     EXPECT_TRUE(h->prompt->is_visible());

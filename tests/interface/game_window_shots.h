@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/survival.h"
 #include "core/world.h"
@@ -35,6 +37,7 @@ protected:
     engine::GameWindow::Options o;
     o.visible = false;
     o.mobile_layout = engine::os().has_argument("--mobile-preview");
+    window_options(o);
     std::string err;
     window_ = engine::GameWindow::create(*tree_, o, &err);
     ASSERT_NE(window_, nullptr) << err;
@@ -49,8 +52,10 @@ protected:
     tree_.reset();
     engine::set_user_dir_override(std::nullopt);
   }
-  // The game's command line; a fixture may start it in the touch layout.
+  // The game's command line (a fixture may start it in the touch layout) and its
+  // window, which a test may size before the game starts.
   virtual std::vector<std::string> arguments() const { return {"--test-mode"}; }
+  virtual void window_options(engine::GameWindow::Options&) const {}
   game::Survival* game() { return tree_->current_scene()->find_child_of<game::Survival>("Survival", false); }
   engine::Image shot(const std::string& name, int frames) {
     for (int i = 0; i < frames; ++i) window_->frame(1.0 / 60.0);
