@@ -346,10 +346,11 @@ public:
   bool at_forge() const;
   // Whether a registered panel other than those in `except` is open.
   bool menu_panel_open(std::initializer_list<const MenuPanel*> except = {}) const;
-  // The shop's points (0 without a shop) and its highest owned sword tier (the
-  // equipped tier, at least 1, without a shop).
+  // The shop's points (0 without a shop).
   int progression_points() const;
-  int sword_rank() const;
+  // The highest owned sword tier, the forge's sword rank: the shop's, or without a
+  // shop the equipped tier (at least 1).
+  int highest_owned_sword() const;
   // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
   int equipped_sword_tier() const;
 
