@@ -128,6 +128,8 @@ public:
   virtual bool near_building(std::string_view kind, const engine::Vec3& point, double distance) const = 0;
   // A world effect with its text; kind "hit", "mine", "gather" or "build".
   virtual void effect(const engine::Vec3& point, const std::string& text, std::string_view kind) = 0;
+  // Only the effect's sound (a creature's landed strike: "hit").
+  virtual void play_effect_sound(const engine::Vec3& /*point*/, std::string_view /*kind*/) {}
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.

@@ -44,7 +44,6 @@ constexpr double kHitBase = 14.0, kHitPerTier = 7.0, kHitPerCombatLevel = 2.0;
 constexpr double kHitXp = 3.0, kDefeatXp = 20.0;
 constexpr double kCombatRange = 55.0;
 constexpr double kCampLevelRadius = 12.0;
-constexpr double kStarterRadius = 120.0;
 constexpr double kHealDelay = 0.8, kHealPerPoint = 10.0, kHealRate = 10.0;
 constexpr double kLegSwing = 0.3, kLegRate = 10.0, kMovingSpeed = 0.2;
 const char* const kPickaxeModel = "assets/models/IronPickaxe.glb";
@@ -161,8 +160,8 @@ bool Survival::attack() {
   swing_time = sword_combat::SWING_SECONDS;
   player->play_action(false);
   // 11. The island layer's and the streamed world's enemies come first once they exist.
-  const bool hit = strike_raptor() || tree_chopping::strike(*this, sword_reach());
-  (void)hit;  // a swing is an action even when it meets nothing
+  // A swing is an action even when it meets nothing.
+  if (!strike_raptor()) tree_chopping::strike(*this, sword_reach());
   // 12.
   _refresh_ui();
   return true;
@@ -316,7 +315,6 @@ int Survival::recommended_level() const {
   // 2. Beyond the starter area the streamed world's tier decides; without that world
   // the whole island is starter ground.
   int result = 1;
-  (void)kStarterRadius;
   // 3.
   if (animal && animal_health > 0.0 && glm::distance(at, animal->global_position()) <= kCombatRange)
     result = std::max(result, animal_state.level);
