@@ -51,7 +51,7 @@
 // (the fixed step), survival_save.cpp (the save document, quit and restart),
 // survival_mining.cpp (the starter deposits and pickups, interaction, mining and
 // the automatic pickaxe), survival_combat.cpp (the attack action, damage and
-// recovery, the starter raptor and the tool in the hand).
+// recovery, the starter raptor) and survival_held_tool.cpp (the tool in the hand).
 #include <array>
 #include <cstdint>
 #include <functional>
