@@ -185,6 +185,8 @@ struct OreDeposit {
   engine::Node3D* node = nullptr;
   int remaining = 16;
   double timer = 0.0;
+  // The node's object id: a reader that may outlive the node tests it first.
+  engine::ObjectId node_id = engine::kInvalidObjectId;
 };
 
 // One starter pickup ("wood" or "herb").

@@ -53,7 +53,7 @@ void Survival::build_deposits_and_gathers() {
     node->set_position({static_cast<float>(x), static_cast<float>(ground + sdp::DEPOSIT_LIFT), static_cast<float>(d.z)});
     node->add_child(ore_model(d.kind));
     resource_art::mark_resource(node, d.kind, 0.0);
-    deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0});
+    deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0, node->id()});
   }
   // The pickups along the trail, dressed as the valley dresses them (it lays them
   // out again, the same way, when it is set up).
