@@ -484,7 +484,7 @@ void FantasyUi::step_fades(double delta) {
 }
 
 void FantasyUi::layout_forge() {
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   screen_width_ = screen.x;
   const float margin = screen.x < 800.0f ? 16.0f : 40.0f;
   const float top = screen.x < 800.0f ? 78.0f : 96.0f;
@@ -535,7 +535,7 @@ void FantasyUi::place_vitals() {
   if (auto* fill = dynamic_cast<StyleBoxFlat*>(bars.health->fill_style.get())) fill->bg_color = health_colour(health);
   status_panel->tooltip_text = game->health_recovery.status;
 
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   const Vec2 size = status_panel->combined_minimum_size();
   Vec2 at(18.0f, screen.y - size.y - 18.0f);
   bool behind = false;
@@ -557,7 +557,7 @@ void FantasyUi::place_vitals() {
 }
 
 void FantasyUi::place_lines() {
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   const bool mobile = game->player && game->player->mobile_mode;
   const float base = screen.y - (mobile ? 250.0f : 132.0f);
   prompt->set_text(game->prompt_text);

@@ -94,7 +94,7 @@ Vec3 NavigationHud::player_position() const {
 bool NavigationHud::mobile() const { return game && game->player && game->player->mobile_mode; }
 
 Vec2 NavigationHud::screen_size() const {
-  return tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  return engine::ui::Gui::canvas_size_of(*this);
 }
 
 void NavigationHud::step(double delta) {
