@@ -56,7 +56,7 @@ double leg_phase(const engine::Node& leg) {
 const EnvironmentArt* terrain(const Survival& game) {
   const engine::Node* root = game.parent();
   if (!root && game.tree()) root = game.tree()->current_scene();
-  return root ? dynamic_cast<const EnvironmentArt*>(root->child(0)) : nullptr;
+  return EnvironmentArt::of_scene(root);
 }
 
 bool dry(const EnvironmentArt& art, const engine::Vec3& at) {
