@@ -44,7 +44,6 @@ constexpr double kCampLevelRadius = 12.0;
 constexpr double kHealDelay = 0.8, kHealPerPoint = 10.0, kHealRate = 10.0;
 constexpr double kLegSwing = 0.3, kLegRate = 10.0, kMovingSpeed = 0.2;
 
-engine::Color hex(int rgb) { return engine::Color::rgb8((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
 float ground_distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -129,7 +128,7 @@ bool Survival::strike_raptor() {
   // 3.
   if (IslandQueries* isl = island_layer()) isl->effect(at, std::to_string(static_cast<int>(dealt)), "hit");
   xp["combat"] += kHitXp;
-  _burst(at + Vec3(0.0f, 1.0f, 0.0f), hex(0xd4ac64));
+  _burst(at + Vec3(0.0f, 1.0f, 0.0f), engine::Color::hex(0xd4ac64));
   char buf[64];
   std::snprintf(buf, sizeof buf, "Hit! Raptor health: %d", std::max(0, static_cast<int>(animal_health)));
   tell(buf);
