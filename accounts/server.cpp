@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -50,6 +52,18 @@ const char* status_text(int status) {
 using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point request_start{};
 
+// The library listens with a backlog of 5, so a burst of clients connecting at
+// once (50 game panels after a restart) would see connections dropped. Listening
+// again on the bound socket raises the backlog.
+template <class Base>
+class Listener : public Base {
+public:
+  using Base::Base;
+  void widen_backlog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+using PlainListener = Listener<httplib::Server>;
+using TlsListener = Listener<httplib::SSLServer>;
+
 }  // namespace
 
 int run_service(const std::vector<std::string>& args) {
@@ -84,9 +98,10 @@ int run_service(const std::vector<std::string>& args) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   StoreLocation where;
-  where.connections = kStoreConnections;
+  where.connections = kSqliteConnections;
   if (!o.database_url.empty()) {
     where.postgres_url = o.database_url;
+    where.connections = kPostgresConnections;
   } else {
     std::string dir = o.data_dir.empty() ? (engine::user_dir() / "accounts").string() : o.data_dir;
     if (auto made = engine::make_dirs(dir); !made) {
@@ -102,11 +117,16 @@ int run_service(const std::vector<std::string>& args) {
   }
 
   std::unique_ptr<httplib::Server> server;
+  std::function<void()> widen_backlog;
   if (tls) {
-    server = std::make_unique<httplib::SSLServer>(o.tls_cert.c_str(), o.tls_key.c_str());
-    if (!server->is_valid()) return startup_failure("Cannot load the TLS certificate and key.");
+    auto s = std::make_unique<TlsListener>(o.tls_cert.c_str(), o.tls_key.c_str());
+    if (!s->is_valid()) return startup_failure("Cannot load the TLS certificate and key.");
+    widen_backlog = [p = s.get()] { p->widen_backlog(); };
+    server = std::move(s);
   } else {
-    server = std::make_unique<httplib::Server>();
+    auto s = std::make_unique<PlainListener>();
+    widen_backlog = [p = s.get()] { p->widen_backlog(); };
+    server = std::move(s);
   }
 
   Log log;
@@ -119,12 +139,21 @@ int run_service(const std::vector<std::string>& args) {
   server->new_task_queue = [] { return new httplib::ThreadPool(kHttpWorkers); };
   server->set_payload_max_length(engine::kSaveDocumentMaxBytes + engine::kSaveEnvelopeBytes);
   server->set_keep_alive_max_count(100000);
-  server->set_keep_alive_timeout(10);
+  // An idle kept-alive connection holds its worker until this runs out, also
+  // after SIGTERM: short, so a stop never waits long for a client that went quiet.
+  server->set_keep_alive_timeout(2);
   server->set_read_timeout(30);
   server->set_write_timeout(30);
   server->set_tcp_nodelay(true);
-  server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     request_start = Clock::now();
+    // A request with neither Content-Length nor a chunked body has no body, but
+    // the library would wait for one until the read timeout (a POST of a game
+    // ticket is sent without a body). The request object is the library's own,
+    // not a constant: saying "no body" here makes it read none.
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   auto handler = [&service](const httplib::Request& req, httplib::Response& res) {
@@ -172,6 +201,8 @@ int run_service(const std::vector<std::string>& args) {
     return startup_failure("Cannot listen on " + to_string(o.listen) + ": " +
                            (err ? std::strerror(err) : "address not available") + ".");
   }
+
+  widen_backlog();
 
   std::atomic<bool> stopping{false};
   std::thread signal_waiter([&] {

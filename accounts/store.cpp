@@ -71,6 +71,16 @@ auto Store::with(F&& f) {
   return f(*c);
 }
 
+template <class F>
+auto Store::write(F&& f) {
+  // SQLite takes one writer at a time. Writers of this process queue here, where
+  // the next one wakes at once, instead of in SQLite's busy handler, which polls
+  // with sleeps; the busy timeout is left for writers of other processes.
+  std::unique_lock<std::mutex> one_writer;
+  if (dialect_ == Dialect::SQLite) one_writer = std::unique_lock(write_mutex_);
+  return with(std::forward<F>(f));
+}
+
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::open(const StoreLocation& where) {
@@ -113,7 +123,7 @@ void Store::migrate() {
 
 std::optional<std::int64_t> Store::create_account(const std::string& email, const std::string& password_hash,
                                                   const std::string& display_name, std::int64_t now) {
-  return with([&](SqlConnection& c) -> std::optional<std::int64_t> {
+  return write([&](SqlConnection& c) -> std::optional<std::int64_t> {
     WriteTransaction tx(c);
     auto r = c.run(
         "INSERT INTO accounts (email, password_hash, display_name, created_at) VALUES ($1, $2, $3, $4) "
@@ -137,7 +147,7 @@ std::optional<Store::Credentials> Store::find_by_email(const std::string& email)
 }
 
 void Store::add_token(const std::string& token_hash, std::int64_t account, std::int64_t expires, std::int64_t now) {
-  with([&](SqlConnection& c) {
+  write([&](SqlConnection& c) {
     c.run("DELETE FROM tokens WHERE account_id = $1 AND expires_at <= $2", {account, now});
     c.run("INSERT INTO tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
           {token_hash, account, expires});
@@ -157,7 +167,7 @@ std::optional<std::int64_t> Store::token_account(const std::string& token_hash, 
 }
 
 bool Store::delete_token(const std::string& token_hash) {
-  return with([&](SqlConnection& c) { return c.run("DELETE FROM tokens WHERE token_hash = $1", {token_hash}).changed > 0; });
+  return write([&](SqlConnection& c) { return c.run("DELETE FROM tokens WHERE token_hash = $1", {token_hash}).changed > 0; });
 }
 
 Store::Progress Store::progress(std::int64_t account) {
@@ -176,7 +186,7 @@ std::optional<std::int64_t> Store::put_progress(std::int64_t account, std::int64
                                                 const std::string& document) {
   // One conditional statement: of two uploads at one revision, the second finds
   // the revision moved on and changes nothing.
-  return with([&](SqlConnection& c) -> std::optional<std::int64_t> {
+  return write([&](SqlConnection& c) -> std::optional<std::int64_t> {
     auto r = c.run(
         "UPDATE progress SET revision = revision + 1, document = $3 WHERE account_id = $1 AND revision = $2 "
         "RETURNING revision",
@@ -187,7 +197,7 @@ std::optional<std::int64_t> Store::put_progress(std::int64_t account, std::int64
 }
 
 void Store::add_ticket(const std::string& ticket_hash, std::int64_t account, std::int64_t expires, std::int64_t now) {
-  with([&](SqlConnection& c) {
+  write([&](SqlConnection& c) {
     c.run("DELETE FROM tickets WHERE expires_at <= $1", {now});
     c.run("INSERT INTO tickets (ticket_hash, account_id, expires_at) VALUES ($1, $2, $3)",
           {ticket_hash, account, expires});
@@ -195,7 +205,7 @@ void Store::add_ticket(const std::string& ticket_hash, std::int64_t account, std
 }
 
 std::optional<Store::Player> Store::consume_ticket(const std::string& ticket_hash, std::int64_t now) {
-  return with([&](SqlConnection& c) -> std::optional<Player> {
+  return write([&](SqlConnection& c) -> std::optional<Player> {
     auto r = c.run("DELETE FROM tickets WHERE ticket_hash = $1 RETURNING account_id, expires_at", {ticket_hash});
     if (r.rows.empty() || to_int(r.rows[0][1]) <= now) return std::nullopt;
     std::int64_t id = to_int(r.rows[0][0]);
@@ -210,7 +220,7 @@ std::optional<Store::Player> Store::consume_ticket(const std::string& ticket_has
 
 std::optional<Store::SaveOutcome> Store::save_player(std::int64_t account, const std::string& save_id,
                                                      std::int64_t revision, const std::string& state) {
-  return with([&](SqlConnection& c) -> std::optional<SaveOutcome> {
+  return write([&](SqlConnection& c) -> std::optional<SaveOutcome> {
     WriteTransaction tx(c);
     std::string select = "SELECT revision, last_save_id, last_save_revision FROM online_state WHERE account_id = $1";
     if (c.dialect() == Dialect::PostgreSQL) select += " FOR UPDATE";
@@ -247,7 +257,7 @@ bool Store::signin_blocked(const std::vector<std::string>& subjects, std::int64_
 void Store::record_signin_failure(const std::string& subject, std::int64_t limit, std::int64_t window,
                                   std::int64_t block, std::int64_t now) {
   // One statement, so failures counted by several processes at once all count.
-  with([&](SqlConnection& c) {
+  write([&](SqlConnection& c) {
     c.run("DELETE FROM signin_limits WHERE window_start <= $1 AND blocked_until <= $2", {now - window, now});
     c.run(
         "INSERT INTO signin_limits (subject, window_start, failures, blocked_until) "
@@ -265,7 +275,7 @@ void Store::record_signin_failure(const std::string& subject, std::int64_t limit
 }
 
 void Store::clear_signin_failures(const std::string& subject) {
-  with([&](SqlConnection& c) { c.run("DELETE FROM signin_limits WHERE subject = $1", {subject}); });
+  write([&](SqlConnection& c) { c.run("DELETE FROM signin_limits WHERE subject = $1", {subject}); });
 }
 
 }  // namespace accounts

@@ -88,11 +88,14 @@ private:
   void migrate();
   template <class F>
   auto with(F&& f);
+  template <class F>
+  auto write(F&& f);
 
   Dialect dialect_ = Dialect::SQLite;
   std::mutex mutex_;
   std::condition_variable idle_cv_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
+  std::mutex write_mutex_;
 };
 
 }  // namespace accounts

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -25,7 +27,7 @@ namespace {
 using engine::Json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 50;
+const int kClients = std::getenv("VELLMORA_BENCH_CLIENTS") ? std::max(1, std::atoi(std::getenv("VELLMORA_BENCH_CLIENTS"))) : 50;
 const std::string kKey = "bench-key-0123456789-abcdefghijklmnopq";
 const std::string kPassword = "bench password 0123";
 
@@ -39,6 +41,13 @@ std::string document_100kb() {
   }
   doc["deposits"] = std::move(deposits);
   return engine::write_json(doc);
+}
+
+// The first failure of a run, so a run with errors says what they were.
+void report_first_error(std::atomic<bool>& reported, const char* what, const httplib::Result& r) {
+  if (reported.exchange(true)) return;
+  std::fprintf(stderr, "first error (%s): %s\n", what,
+               r ? ("HTTP " + std::to_string(r->status)).c_str() : httplib::to_string(r.error()).c_str());
 }
 
 struct Sample {
@@ -82,6 +91,7 @@ void progress_load(benchmark::State& state, bool postgres) {
   for (auto _ : state) {
     std::vector<std::vector<Sample>> samples(kClients);
     std::atomic<int> errors{0}, ready_clients{0};
+    std::atomic<bool> reported{false};
     std::atomic<bool> go{false};
     Clock::time_point end;
     std::vector<std::thread> clients;
@@ -94,7 +104,11 @@ void progress_load(benchmark::State& state, bool postgres) {
         Json reg{{"email", email}, {"password", kPassword}, {"display_name", "Load"}, {"password_confirmation", kPassword}};
         auto made = http.Post("/v1/accounts", engine::write_json(reg), "application/json");
         std::string token;
-        if (made && made->status == 201) token = engine::parse_json(made->body)->at("token").get<std::string>();
+        if (made && made->status == 201) {
+          token = engine::parse_json(made->body)->at("token").get<std::string>();
+        } else {
+          report_first_error(reported, "register", made);
+        }
         httplib::Headers auth{{"Authorization", "Bearer " + token}};
         ++ready_clients;
         while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -105,15 +119,22 @@ void progress_load(benchmark::State& state, bool postgres) {
           samples[c].push_back({std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), true});
           if (!down || down->status != 200) {
             ++errors;
+            report_first_error(reported, "download", down);
             continue;
           }
-          auto got = engine::parse_json(down->body);
-          revision = got ? got->value("revision", 0L) : revision;
           std::string body = "{\"revision\":" + std::to_string(revision) + ",\"progress\":" + document + "}";
           t0 = Clock::now();
           auto up = http.Put("/v1/progress", auth, body, "application/json");
           samples[c].push_back({std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), false});
-          if (!up || up->status != 200) ++errors;
+          if (!up || up->status != 200) {
+            ++errors;
+            report_first_error(reported, "upload", up);
+            continue;
+          }
+          // The client's own revision moves with its uploads (each client has its
+          // own account), so the 100 KB download needs no parsing here.
+          auto answer = engine::parse_json(up->body);
+          revision = answer ? answer->value("revision", revision) : revision;
         }
       });
     }
@@ -138,6 +159,9 @@ void progress_load(benchmark::State& state, bool postgres) {
     state.counters["get_p99_ms"] = percentile(gets, 0.99);
     state.counters["put_p99_ms"] = percentile(puts, 0.99);
     state.counters["errors"] = errors.load();
+    // The machine is shared: the load it carried says how far to trust the figure.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_avg_1min"] = load[0];
   }
   service->stop(SIGTERM);
   std::error_code ec;

@@ -13,6 +13,7 @@
 #include "core/test_script.h"
 #include "core/world.h"
 #include "engine/audio/audio_server.h"
+#include "interface/game_intro.h"
 #include "engine/io/files.h"
 #include "engine/os/command_line.h"
 #include "engine/os/os.h"
@@ -44,6 +45,8 @@ game::Survival* controller(engine::SceneTree& tree) {
 void save_loop_tick(engine::SceneTree& tree) {
   game::Survival* s = controller(tree);
   if (!s) return;
+  // The loop stands for a player in play: it starts past the intro.
+  if (auto* intro = s->find_child_of<game::GameIntro>("GameIntro"); intro && intro->is_inside_tree()) intro->begin();
   ++s->inventory["gold"];
   s->save_game(false);
 }

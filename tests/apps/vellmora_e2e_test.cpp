@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/process.h"
 #include "tests/support/test_support.h"
 
@@ -26,9 +27,11 @@ TEST(GameProcess, RunsHeadlessForTicksAndExitsCleanly) {
 
 TEST(GameProcess, ServerSwitchLeavesTheIslandAlone) {
   testing_support::TempDir user;
-  auto r = run_program({VELLMORA_GAME_BIN, "--server", "--headless", "--quit-after-ticks", "10"},
-                       {{"VELLMORA_USER_DIR", user.str()}});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  // Without its settings the server stops at once; nothing of the island is built or saved.
+  auto r = run_program({VELLMORA_GAME_BIN, "--server", "--quit-after-ticks", "10"},
+                       {{"VELLMORA_USER_DIR", user.str()}, {"VELLMORA_API_URL", ""}, {"GAME_SERVER_KEY", ""}});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("Set VELLMORA_API_URL and GAME_SERVER_KEY (32+ characters)."), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(user.path() / "survival_save_v1.json"));
 }
 
@@ -87,16 +90,19 @@ TEST(GameProcess, StopSignalsSaveAndExitZero) {
     testing_support::TempDir user;
     const auto save = user.path() / "survival_save_v1.json";
     ASSERT_TRUE(engine::write_file_atomic(save.string(), R"({"version":1,"inventory":{"gold":7}})"));
-    testing_support::RunningProgram game({VELLMORA_GAME_BIN, "--headless"}, {{"VELLMORA_USER_DIR", user.str()}});
-    ASSERT_GT(game.pid(), 0);
-    const auto start = std::chrono::steady_clock::now();
-    while (!game.catches(sig) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(game.catches(sig)) << "signal " << sig;
-    ASSERT_EQ(::kill(game.pid(), sig), 0);
-    auto r = game.wait(30.0);
-    EXPECT_EQ(r.exit_code, 0) << "signal " << sig << ": " << r.output;
-    EXPECT_EQ(r.signal, 0);
+    // Past the intro (nothing is saved while it is shown), then a long stretch of play.
+    const auto script = user.path() / "play.txt";
+    std::string text = "tick 2170\npress-control Begin\nprint player\n";
+    for (int i = 0; i < 9; ++i) text += "tick 36000\n";
+    ASSERT_TRUE(engine::write_file_atomic(script.string(), text));
+    auto game = testing_support::ChildProcess::start({VELLMORA_GAME_BIN, "--headless", "--script", script.string()},
+                                                     {{"VELLMORA_USER_DIR", user.str()}},
+                                                     (user.path() / "out.txt").string(),
+                                                     (user.path() / "err.txt").string());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->wait_for_line("player ", 60)) << game->stderr_text();
+    const int code = game->stop(sig, 30);
+    EXPECT_EQ(code, 0) << "signal " << sig << ": " << game->stderr_text();
     auto doc = engine::load_json_file(save.string());
     ASSERT_TRUE(doc) << "signal " << sig;
     EXPECT_EQ(engine::read_int(engine::read_object(*doc, "inventory"), "gold", -1), 7);
@@ -111,7 +117,8 @@ TEST(GameProcess, HostileLargeSaveIsRefusedAndKeptAside) {
   testing_support::TempDir user;
   const std::map<std::string, std::string> env = {{"VELLMORA_USER_DIR", user.str()}};
   const auto script = user.path() / "save.txt";
-  ASSERT_TRUE(engine::write_file_atomic(script.string(), "tick 2\nkey F6\ntick 1\n"));
+  // Past the intro (whose keys wait), then the save key.
+  ASSERT_TRUE(engine::write_file_atomic(script.string(), "tick 2170\npress-control Begin\ntick 2\nkey F6\ntick 1\n"));
   const std::vector<std::string> argv = {VELLMORA_GAME_BIN, "--headless", "--script", script.string()};
   auto baseline = run_program(argv, env);
   ASSERT_EQ(baseline.exit_code, 0) << baseline.output;

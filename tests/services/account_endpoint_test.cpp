@@ -30,6 +30,8 @@ TEST(AccountEndpoint, WhichUrlsRequestsMayGoTo) {
       {"https://", false, false},
       {"https:///path", false, false},
       {"accounts.example.com", false, false},
+      {"http://localhost:8787\\@example.com", false, false},
+      {"https://accounts.example.com /x", false, false},
       {"", false, false},
   };
   for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include "engine/io/prefs.h"
 #include "engine/ui/file_dialog.h"
 #include "engine/ui/file_picker.h"
+#include "interface/player_settings.h"
 #include "tests/core/survival_fixture.h"
 #include "tests/engine/audio/audio_fixtures.h"
 #include "tests/services/music_fixtures.h"
@@ -57,7 +58,12 @@ protected:
   void frames(int n, double dt = 1.0 / 60.0) {
     for (int i = 0; i < n; ++i) tree_->iteration(dt);
   }
-  static std::string stream_path_title(const BackgroundMusic& m) { return m.track_title(m.selected); }
+  // Whether the player holds built-in track `index` (the ten differ in length).
+  static bool plays_built_in(const BackgroundMusic& m, int index) {
+    const auto& playing = m.player->stream();
+    const auto track = engine::audio::AudioStream::from_wav_file(BackgroundMusic::built_in_path(index));
+    return playing && track && m.player->is_playing() && playing->length_frames() == track->length_frames();
+  }
 };
 
 TEST_F(MusicScene, FirstStartPlaysReturningHomeOnTheMusicBus) {
@@ -339,7 +345,7 @@ TEST_F(MusicScene, RemovingResetsToTheFirstTrackStoppedWhateverTheResult) {
   EXPECT_FALSE(prefs().get_value("music", "enabled", true));
   m->play_toggle->press();
   EXPECT_TRUE(m->player->is_playing());
-  EXPECT_EQ(stream_path_title(*m), "Diderezo Dawn");
+  EXPECT_TRUE(plays_built_in(*m, 0)) << "Diderezo Dawn";
 
   // The copy cannot be deleted (a non-empty folder under its name): the failure is
   // told, and the list still leaves nothing under the old title to press again.
@@ -355,6 +361,20 @@ TEST_F(MusicScene, RemovingResetsToTheFirstTrackStoppedWhateverTheResult) {
   EXPECT_FALSE(m->enabled);
   EXPECT_FALSE(m->player->is_playing());
   EXPECT_TRUE(m->remove_button->is_disabled());
+}
+
+TEST_F(MusicScene, TheSettingsMenuOpensTheDialogAboveItself) {
+  BackgroundMusic* m = start_music();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(game()->settings_menu);
+  game()->settings_menu->toggle();
+  auto* button = game()->settings_menu->panel->find_child_of<engine::ui::Button>("BackgroundMusicSettings");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Background music");
+  button->press();
+  EXPECT_TRUE(m->panel_shown());
+  EXPECT_TRUE(game()->settings_menu->panel->is_visible()) << "the settings stay open under it";
+  EXPECT_GT(m->layer(), 30);
 }
 
 TEST_F(MusicScene, TheDialogFitsTheScreenAndScrolls) {
