@@ -10,6 +10,7 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/image_io.h"
 #include "engine/scene/scene_tree.h"
+#include "interface/hud_icon_button.h"
 #include "interface/touch_scroll.h"
 
 namespace game {
@@ -506,7 +507,10 @@ void FantasyUi::layout_forge() {
     detail->set_size(Vec2(usable_w, std::max(0.0f, usable_h - list_h - gap)));
   }
   close_button->set_custom_minimum_size(Vec2(48.0f, 48.0f));
-  close_button->set_position(Vec2(screen.x - 48.0f - 20.0f, 20.0f));
+  // Left of the corner launchers (settings, view), which stay over the panels.
+  const bool touch = game && game->player && game->player->mobile_mode;
+  const float corner = HudIconButton::MARGIN + (touch ? HudIconButton::TOUCH_SIDE : HudIconButton::DESKTOP_SIDE);
+  close_button->set_position(Vec2(screen.x - corner - HudIconButton::GAP - 48.0f, 20.0f));
   // The satchel and the card stand in the middle.
   if (!satchel_fitted) {
     const float satchel_w = std::min(820.0f, usable_w);
