@@ -90,7 +90,7 @@ void MobileItemSelector::setup(Survival& g) {
 }
 
 Vec2 MobileItemSelector::screen() const {
-  return tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  return engine::ui::Gui::canvas_size_of(*this);
 }
 
 int MobileItemSelector::columns_for(float screen_width) {
