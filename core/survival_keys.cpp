@@ -73,7 +73,7 @@ void Survival::add_progression_points(int amount) {
   if (ProgressionBalance* b = balance_.get(); b && amount > 0) b->add_points(amount);
 }
 
-int Survival::sword_rank() const {
+int Survival::highest_owned_sword() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
   return equipped_sword_tier();
 }

@@ -82,7 +82,7 @@ public:
   void effect(const engine::Vec3& point, const std::string& text, std::string_view kind = "hit") override;
 
   // Effects and sounds.
-  void play_effect_sound(const engine::Vec3& point, std::string_view kind);
+  void play_effect_sound(const engine::Vec3& point, std::string_view kind) override;
   void apply_audio_state();
   void set_focus(bool focused);
   // A generated clip's samples: the effect tone at `frequency`, or the ocean loop.
