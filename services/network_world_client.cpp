@@ -166,6 +166,9 @@ void NetworkWorld::build_client_interface() {
   root->mouse_filter = ui::MouseFilter::Ignore;
   status_label = FantasyUi::label(root, status_line, 16);
   status_label->set_name("Status");
+  // The lines sit over sky and lit stone alike: an outline keeps them readable.
+  status_label->outline_size = 1;
+  status_label->outline_color = engine::Color(0.0f, 0.0f, 0.0f, 0.8f);
   status_label->set_position({16.0f, 14.0f});
   auto* back = root->add<ui::Button>("ReturnOffline", "RETURN OFFLINE");
   FantasyUi::decorate(*back);
