@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -66,6 +67,22 @@ TEST(OnlineRender, AnotherPlayerAndTheOresFromASnapshot) {
   ASSERT_TRUE(tree->set_current_scene("scenes/online"));
   auto* world = dynamic_cast<NetworkWorld*>(tree->current_scene());
   ASSERT_NE(world, nullptr);
+  // Joined before the window exists: compiling its shaders may take longer than a
+  // handshake may wait.
+  world->client->set_connect_timeout(60.0);
+  auto wait = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      tree->step_tick();
+      server.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  ASSERT_TRUE(wait([&] { return peer != 0; }));
+  server.call(peer, "welcome", {});
+  ASSERT_TRUE(wait([&] { return world->ready; }));
+
   engine::GameWindow::Options o;
   o.visible = false;
   std::string err;
@@ -77,14 +94,8 @@ TEST(OnlineRender, AnotherPlayerAndTheOresFromASnapshot) {
     for (int i = 0; i < frames; ++i) {
       window->frame(1.0 / 60.0);
       server.poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
-  for (int i = 0; i < 600 && peer == 0; ++i) run(1);
-  ASSERT_NE(peer, 0);
-  server.call(peer, "welcome", {});
-  for (int i = 0; i < 600 && !world->ready; ++i) run(1);
-  ASSERT_TRUE(world->ready);
 
   std::vector<game::EnvironmentArt*> terrains;
   world->find_all(terrains);
@@ -107,7 +118,7 @@ TEST(OnlineRender, AnotherPlayerAndTheOresFromASnapshot) {
   s.set("ores", ores);
   s.set("enemy_hp", std::int64_t{0});
   server.call(peer, "snapshot", {s});
-  for (int i = 0; i < 600 && !world->has_snapshot; ++i) run(1);
+  ASSERT_TRUE(wait([&] { return world->has_snapshot; }));
   ASSERT_TRUE(world->has_snapshot);
   run(30);
 
