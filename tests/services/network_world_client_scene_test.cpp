@@ -266,18 +266,6 @@ TEST_F(OnlineClient, SnapshotsPlaceOthersAndSurviveHostileShapes) {
   std::vector<net::Value> hostile;
   {
     net::Value s = net::Value::dict();
-    s.set("players", std::int64_t{5});
-    s.set("ores", "many");
-    s.set("gathers", net::Value::dict());
-    s.set("enemy", std::int64_t{3});
-    s.set("enemy_hp", "dead");
-    s.set("inventory", net::Value::array());
-    s.set("rank", 2.5);
-    s.set("xp", "lots");
-    hostile.push_back(s);
-  }
-  {
-    net::Value s = net::Value::dict();
     net::Value list = net::Value::array();
     list.push(std::int64_t{7});
     list.push("text");
@@ -309,14 +297,32 @@ TEST_F(OnlineClient, SnapshotsPlaceOthersAndSurviveHostileShapes) {
     s.set("inventory", inv);
     hostile.push_back(s);
   }
-  for (const net::Value& s : hostile) {
-    server->call(peer, "snapshot", {s});
-    pump(0.1);
+  {
+    net::Value s = net::Value::dict();
+    s.set("players", std::int64_t{5});
+    s.set("ores", "many");
+    s.set("gathers", net::Value::dict());
+    s.set("enemy", std::int64_t{3});
+    s.set("enemy_hp", "dead");
+    s.set("inventory", net::Value::array());
+    s.set("rank", 2.5);
+    s.set("xp", "lots");
+    hostile.push_back(s);
   }
-  // Not a dict at all is dropped by the call's declared type; the client goes on.
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    server->call(peer, "snapshot", {hostile[i]});
+    pump(0.1);
+    if (i == 0) {
+      // Positions that are no place keep the last ones.
+      EXPECT_EQ(w->local_player->global_position(), Vec3(1.0f, 2.0f, 3.0f));
+      ASSERT_EQ(w->avatars.count(99), 1u);
+      EXPECT_EQ(w->avatars[99]->global_position(), Vec3(4.0f, 2.0f, 5.0f));
+    }
+  }
+  // The client goes on.
   ASSERT_EQ(world(), w);
   EXPECT_TRUE(w->ready);
   EXPECT_TRUE(std::isfinite(w->local_player->global_position().x));
-  ASSERT_EQ(w->avatars.count(99), 1u);
-  EXPECT_TRUE(std::isfinite(w->avatars[99]->global_position().x));
+  // A list that is not one shows nobody else.
+  EXPECT_TRUE(w->avatars.empty());
 }
