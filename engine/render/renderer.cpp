@@ -216,8 +216,6 @@ struct Renderer::Impl {
     std::vector<Mat4> mats;
   };
   std::vector<BoneUpload> bone_uploads;
-  // The view's depth pre-pass: depth programs, the materials' own face culling.
-  bool prepass = false;
 
   // Collected per view.
   struct Scene {
@@ -532,12 +530,6 @@ struct Renderer::Impl {
       case Material::Cull::Back: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
       case Material::Cull::Front: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
       case Material::Cull::Disabled: glDisable(GL_CULL_FACE); break;
-    }
-    if (depth_pass && prepass) {
-      glDisable(GL_BLEND);
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      return;
     }
     if (depth_pass) {
       glDisable(GL_CULL_FACE);  // thin planes must shadow from either side
@@ -1113,19 +1105,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     list = std::move(out);
   };
   merge(opaque, true);
-  // Opaque draws that write depth go first: they also fill the depth pre-pass, and
-  // the sky is drawn after them, only where none of them is.
+  // Opaque draws that write depth go first: the sky is drawn after them, only where
+  // none of them is.
   auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
   const auto depth_end = std::stable_partition(opaque.begin(), opaque.end(), writes_depth);
   const std::size_t depth_writers = static_cast<std::size_t>(depth_end - opaque.begin());
-  std::vector<Item> prepass_items;
-  prepass_items.reserve(depth_writers);
-  for (std::size_t i = 0; i < depth_writers; ++i) {
-    if (opaque[i].fade < 1.0f) continue;
-    Item it = opaque[i];
-    it.prog = program_for(it.material, (it.bones ? kVSkinned : 0u) | kVDepth);
-    if (it.prog) prepass_items.push_back(it);
-  }
   sort_items(transparent, [](const Item& a, const Item& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
@@ -1214,16 +1198,6 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  // Depth first, then colour: every visible pixel is shaded once and hidden ones
-  // are rejected before their (costly) lighting runs.
-  if (!prepass_items.empty()) {
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    prepass = true;
-    RenderStats ignored;
-    draw_list(prepass_items, omnis, true, ignored);
-    prepass = false;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  }
   std::vector<Item> late_opaque(opaque.begin() + static_cast<std::ptrdiff_t>(depth_writers), opaque.end());
   opaque.resize(depth_writers);
   draw_list(opaque, omnis, false, st);

@@ -4,10 +4,9 @@
 //
 // One view: collect the world's visible nodes (skipping hidden subtrees and
 // offscreen viewports, which are drawn first into their own textures), frustum
-// cull by bounds, render the sun's shadow map, then into an HDR target: a depth
-// pre-pass of the opaque draws, the opaque draws sorted by material and mesh
-// (repeated meshes merged into instanced draws; on a fill-limited rasteriser each
-// visible pixel is shaded once), the sky shader where nothing opaque is, then
+// cull by bounds, render the sun's shadow map, then into an HDR target: the
+// opaque draws sorted by material and mesh (repeated meshes merged into instanced
+// draws), the sky shader where nothing opaque is, then
 // alpha/additive draws back to front; finally bloom (a quarter-size chain) and tone
 // mapping into the output framebuffer.
 #include <cstdint>

@@ -30,10 +30,12 @@ float vm_sun_shadow(vec3 world, vec3 n) {
   vec4 sc = u_shadow_matrix * vec4(p, 1.0);
   if (sc.x <= 0.0 || sc.x >= 1.0 || sc.y <= 0.0 || sc.y >= 1.0 || sc.z >= 1.0) return 1.0;
   float t = u_shadow_params.x;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(u_shadow_map, vec3(sc.xy + vec2(x, y) * t, sc.z - u_shadow_params.y));
-  float s = sum / 9.0;
+  // Four filtered taps 0.75 texel off the centre: about the penumbra of a 3 x 3
+  // grid of taps, at less than half the lookups.
+  float z = sc.z - u_shadow_params.y;
+  float o = 0.75 * t;
+  float s = 0.25 * (texture(u_shadow_map, vec3(sc.xy + vec2(-o, -o), z)) + texture(u_shadow_map, vec3(sc.xy + vec2(o, -o), z)) +
+                    texture(u_shadow_map, vec3(sc.xy + vec2(-o, o), z)) + texture(u_shadow_map, vec3(sc.xy + vec2(o, o), z)));
   return mix(s, 1.0, smoothstep(max_d * 0.85, max_d, dist));
 }
 

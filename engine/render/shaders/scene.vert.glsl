@@ -14,9 +14,6 @@ uniform int u_fixed_size;
 uniform sampler2D u_bones;  // four RGBA32F texels (matrix columns) per joint row
 #endif
 
-// The depth pre-pass and the colour pass must reach the same depth.
-invariant gl_Position;
-
 out vec3 v_world_pos;
 out vec3 v_local_pos;
 out vec3 v_normal;
