@@ -1,9 +1,12 @@
 // The mixer's cost per device buffer: 32 effect voices (generated 0.25 s clips at
 // 22050 Hz, resampled) and one Ogg Vorbis track decoded as it plays, mixed into one
-// 10 ms stereo buffer at 48000 Hz. "share_of_10ms" is the time per buffer as a share
-// of the 10 ms it holds (goal: under 0.02).
+// 10 ms stereo buffer at 48000 Hz. "ms_per_s" is the mixing time per second of
+// sound, in milliseconds: the share of the 10 ms each buffer holds, times 1000
+// (goal: under 2 %, that is under 20).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -43,14 +46,15 @@ void BM_MixEffectsAndOggStream(benchmark::State& state) {
   music->set_loop(true);
   server.play(music, "Music", -11.7f);
   std::vector<float> out(2 * kFrames);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     server.mix(out.data(), kFrames);
     benchmark::DoNotOptimize(out.data());
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (server.voice_count() != 33) state.SkipWithError("a voice stopped");
-  // Per-buffer time over 10 ms: a rate counter inverted, per 0.01 s of sound.
-  state.counters["share_of_10ms"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.01, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double per_buffer = seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["ms_per_s"] = per_buffer / 0.01 * 1000.0;
 }
 BENCHMARK(BM_MixEffectsAndOggStream)->Unit(benchmark::kMicrosecond);
 

@@ -20,6 +20,9 @@ namespace game {
 const engine::Vec3 Survival::camp{-4.0f, 0.0f, 8.0f};
 const engine::Vec3 Survival::animal_home{8.0f, 0.8f, -10.0f};
 
+// Until the island layer places its camp, the camp stands at the starter workbench.
+engine::Vec3 IslandQueries::unified_camp_site() const { return Survival::camp; }
+
 namespace {
 
 engine::Color hex(int rgb) { return engine::Color::rgb8((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }

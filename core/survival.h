@@ -128,6 +128,17 @@ public:
   virtual bool near_building(std::string_view kind, const engine::Vec3& point, double distance) const = 0;
   // A world effect with its text; kind "hit", "mine", "gather" or "build".
   virtual void effect(const engine::Vec3& point, const std::string& text, std::string_view kind) = 0;
+  // What the progression modules ask: the island's task record (daily quests,
+  // expeditions, the seasonal goal), its materials ("planks", "blocks", "food"),
+  // the one camp site that the walls and the protected area share, the camp's turn
+  // and the camp editor's angles and levels ("lanterns", "walls", "garden", "farm").
+  virtual void record_task(const std::string& /*kind*/, int /*quantity*/) {}
+  virtual int material(std::string_view /*kind*/) const { return 0; }
+  virtual void add_material(std::string_view /*kind*/, int /*amount*/) {}
+  virtual engine::Vec3 unified_camp_site() const;
+  virtual double camp_rotation() const { return 0.0; }
+  virtual double camp_angle(std::string_view /*group*/) const { return 0.0; }
+  virtual int camp_custom(std::string_view /*kind*/) const { return 0; }
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.
@@ -419,6 +430,8 @@ public:
   void update_mining_tool();
   // The tool chosen by hand ("pickaxe", "sword", "bow"); false when refused.
   bool select_tool(const std::string& kind);
+  // Adventure growth's bow gear is owned.
+  bool owns_bow() const;
   void mining_impact(const engine::Vec3& point);
   // The nearest starter deposit with stock within reach of the player, or -1.
   int _nearest_resource() const;

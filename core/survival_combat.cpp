@@ -18,6 +18,7 @@
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
+#include "island/adventure_growth.h"
 #include "engine/anim/animation_player.h"
 #include "engine/assets/gltf_loader.h"
 #include "engine/physics/character_body_3d.h"
@@ -234,7 +235,14 @@ void Survival::damage(double amount, bool use_armor) {
   if (respawn_protection > 0.0) return;
   // A broken amount never reaches health.
   if (!std::isfinite(amount)) return;
-  // 2. The camp walls, the charm and the level scale come with the adventure module.
+  // 2. Armour-using hits: nothing inside the walled camp, the charm takes 2, and the
+  // player's level scales the rest (0.45 at level 1, full from level 8).
+  if (use_armor && adventure) {
+    if (player && adventure->protected_at(player->global_position())) return;
+    if (adventure->owns("charm")) amount = std::max(1.0, amount - 2.0);
+    const double t = std::clamp((player_level() - 1) / 7.0, 0.0, 1.0);
+    amount *= 0.45 + 0.55 * t;
+  }
   // 3.
   double loss = std::max(0.0, amount);
   if (use_armor) {
@@ -305,8 +313,9 @@ void Survival::step_health_recovery(double delta) {
 
 int Survival::player_level() const {
   // The adventure module keeps the player's level; before it exists every player is level 1.
-  return 1;
+  return adventure ? adventure->player_level() : 1;
 }
+
 
 int Survival::recommended_level() const {
   if (!player) return 1;
@@ -334,9 +343,10 @@ int Survival::recommended_level() const {
 }
 
 double Survival::recovery_factor() const {
-  // The gap to the recommended level slows recovery once the adventure module
-  // keeps a player level; until then recovery runs at full speed.
-  return 1.0;
+  // Without the adventure module there is no player level: recovery runs at full speed.
+  if (!adventure) return 1.0;
+  const int gap = std::max(0, recommended_level() - player_level());
+  return std::clamp(1.0 / (1.0 + 0.18 * gap), 0.35, 1.0);
 }
 
 // The starter raptor ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
+#include "island/adventure_growth.h"
 
 namespace game {
 
@@ -130,8 +131,8 @@ bool Survival::handle_key(int k) {
       // These reach modules that this build does not hold yet.
       return false;
     case key::E:
-      // The lookout trail's activities come first once that module exists.
-      interact();
+      // The lookout trail's activities come first.
+      if (!adventure || !adventure->interact_lookout()) interact();
       return true;
     case key::HOME:
       // Visiting the home needs the island's camp; without it no home exists.

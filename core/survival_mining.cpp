@@ -11,6 +11,8 @@
 #include "core/starter_deposits.h"
 #include "core/verdant_valley.h"
 #include "core/survival.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 #include "engine/render/lights.h"
 #include "engine/ui/control.h"
 
@@ -156,11 +158,11 @@ bool Survival::mine(int index) {
   // 4.
   const int rank = std::clamp(equipment["pickaxe"], 1, 5);
   const int quantity = sdp::strike_quantity(d.remaining, rank, level("mining"));
-  // 5. The progression shop's earn() pays the points (and counts the island task)
-  // once the shop exists.
+  // 5. The progression shop's earn() pays the points (and counts the island task).
   d.remaining -= quantity;
   int& held = inventory[d.kind];
   held = static_cast<int>(std::min<std::int64_t>(std::int64_t{held} + quantity, save_document::MAX_COUNT));
+  if (progression) progression->earn(d.kind, quantity);
   // 6. The starter chapter's goals.
   if (d.kind == "gold" || d.kind == "diamond" || d.kind == "ruby") quest_mined[d.kind] = true;
   // 7.
@@ -250,10 +252,9 @@ void Survival::update_mining_tool() {
     manual_tool_override = false;
     return;
   }
-  // 4. The bow comes back only while its gear is owned (adventure growth's, not
-  // built yet: never owned).
+  // 4. The bow comes back only while adventure growth's bow gear is owned.
   if (auto_mining_tool) {
-    tool = mining_previous_tool == "bow" ? "sword" : mining_previous_tool;
+    tool = mining_previous_tool == "bow" && !owns_bow() ? "sword" : mining_previous_tool;
     auto_mining_tool = false;
     return;
   }
@@ -266,13 +267,16 @@ void Survival::update_mining_tool() {
   if (tool == "pickaxe" && mining_threat_nearby()) tool = "sword";
 }
 
+bool Survival::owns_bow() const { return adventure && adventure->owns("bow"); }
+
 bool Survival::select_tool(const std::string& kind) {
   const char* hint = nullptr;
   if (kind == "pickaxe")
     hint = "Pickaxe: strike precious gem veins to collect gems and Mining XP.";
   else if (kind == "sword")
     hint = "Sword: strike just after an enemy attacks for a +50% counter.";
-  // The bow needs adventure growth's bow gear, which this build does not have yet.
+  else if (kind == "bow" && owns_bow())
+    hint = "Bow: aim and Attack. Strongest at 6-30 metres.";
   if (!hint) return false;
   tool = kind;
   auto_mining_tool = false;

@@ -18,6 +18,8 @@
 #include "interface/modal_accessibility.h"
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 #include "services/background_music.h"
 #include "services/release_update.h"
 
@@ -43,9 +45,11 @@ void Survival::create_restored_modules() {
   if (player && player->mobile_mode)
     attach(std::make_unique<MobileControls>(), &mobile_controls, make_overlay(MobileControls::LAYER));
   // 9  progression       progression_shop      overlay 100; section "progression"
+  attach(std::make_unique<ProgressionShop>(), &progression);
   // 10 island            island_survival       3D node; section "island"
   attach(std::make_unique<CaveGardens>());  // 11 (CaveGardens)  cave_gardens  3D node
   // 12 adventure         adventure_growth      3D node; section "adventure"
+  attach(std::make_unique<AdventureGrowth>(), &adventure);
   // 13 valley            verdant_valley        3D node
   attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node

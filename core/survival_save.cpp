@@ -100,11 +100,8 @@ Json Survival::build_document() const {
   auto put = [&](std::string_view key) {
     if (SaveSection* s = section(key)) doc[std::string(key)] = s->export_state();
   };
+  // The shop's section also carries the chop record, which belongs to the process.
   put("progression");
-  // The chop record belongs to the process; it travels in the shop's section.
-  Json& progression = doc["progression"];
-  if (!progression.is_object()) progression = Json::object();
-  progression["tree_hits"] = tree_chopping::export_record();
   for (const char* key : SECTION_RESTORE_ORDER) put(key);
   // Sections outside the fixed order (none today) still travel with the document.
   for (const auto& [key, c] : sections_)
@@ -204,8 +201,8 @@ bool Survival::load_game(std::string_view path) {
 
   apply_controller_keys_before_progression(k);
   // 6. The shop first: later steps read the equipped sword, bought skills and chops.
+  // The shop's restore also hands the saved chops to every choppable tree.
   if (SaveSection* s = section("progression")) s->restore(engine::read_object(doc, "progression"));
-  tree_chopping::restore(engine::read_object(engine::read_object(doc, "progression"), "tree_hits"), tree());
   apply_controller_keys_after_progression(k);
 
   // 17. Module sections in their fixed order; a missing one restores from empty.

@@ -195,19 +195,25 @@ void VerdantValley::clear_walkway(const WalkingRoute& points) {
   std::vector<glm::dvec3> lifted;
   lifted.reserve(points.size());
   for (const glm::dvec2& p : points) lifted.emplace_back(p.x, art->height_at(p.x, p.y) + 0.4, p.y);
-  const engine::AABB rock_bounds = art->rock_mesh->aabb();  // every rock draws this mesh
-  const std::vector<engine::Node*> rocks = t->get_nodes_in_group("solid_rocks");
+  clear_rocks(*t, *art, lifted, ROCK_CLEARANCE);
+}
+
+void VerdantValley::clear_rocks(engine::SceneTree& t, const EnvironmentArt& art, const std::vector<glm::dvec3>& points,
+                                double clearance) {
+  if (!art.rock_mesh) return;
+  const engine::AABB rock_bounds = art.rock_mesh->aabb();  // every rock draws this mesh
+  const std::vector<engine::Node*> rocks = t.get_nodes_in_group("solid_rocks");
   for (engine::Node* n : rocks) {
     auto* body = dynamic_cast<engine::CollisionObject3D*>(n);
     auto* mesh = body ? dynamic_cast<engine::MeshInstance3D*>(body->parent()) : nullptr;
     // Only rocks drawn with the terrain's rock mesh; others (the streamed chunks') stay.
-    if (!mesh || mesh->mesh != art->rock_mesh) continue;
+    if (!mesh || mesh->mesh != art.rock_mesh) continue;
     const engine::AABB box = rock_bounds.transformed(mesh->global_transform());
-    const glm::dvec3 lo = glm::dvec3(box.position) - ROCK_CLEARANCE;
-    const glm::dvec3 hi = glm::dvec3(box.end()) + ROCK_CLEARANCE;
+    const glm::dvec3 lo = glm::dvec3(box.position) - clearance;
+    const glm::dvec3 hi = glm::dvec3(box.end()) + clearance;
     bool meets = false;
-    for (std::size_t k = 0; k + 1 < lifted.size() && !meets; ++k)
-      meets = segment_meets_box(lifted[k], lifted[k + 1], lo, hi);
+    for (std::size_t k = 0; k + 1 < points.size() && !meets; ++k)
+      meets = segment_meets_box(points[k], points[k + 1], lo, hi);
     if (!meets) continue;
     body->set_collision_layer(0);
     body->set_collision_mask(0);
@@ -215,15 +221,17 @@ void VerdantValley::clear_walkway(const WalkingRoute& points) {
   }
 }
 
+std::shared_ptr<engine::Material> VerdantValley::path_material_for(const EnvironmentArt* art) {
+  std::shared_ptr<engine::StandardMaterial> m =
+      art && art->ground ? std::static_pointer_cast<engine::StandardMaterial>(art->ground->duplicate())
+                         : std::make_shared<engine::StandardMaterial>();
+  m->albedo = engine::color_hex("#b9ab86");
+  m->cull = engine::Material::Cull::Disabled;
+  return m;
+}
+
 const std::shared_ptr<engine::Material>& VerdantValley::path_material() {
-  if (!path_material_) {
-    std::shared_ptr<engine::StandardMaterial> m =
-        art && art->ground ? std::static_pointer_cast<engine::StandardMaterial>(art->ground->duplicate())
-                           : std::make_shared<engine::StandardMaterial>();
-    m->albedo = engine::color_hex("#b9ab86");
-    m->cull = engine::Material::Cull::Disabled;
-    path_material_ = std::move(m);
-  }
+  if (!path_material_) path_material_ = path_material_for(art);
   return path_material_;
 }
 

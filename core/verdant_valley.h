@@ -7,6 +7,7 @@
 // The valley is a child of the controller, which stands at the origin, so its local
 // positions are world positions.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 namespace engine {
 class Material;
+class SceneTree;
 class MeshInstance3D;
 }  // namespace engine
 
@@ -67,6 +69,14 @@ public:
   // rocks whose grown bounds meet it are hidden and taken off every layer. Acts on
   // what exists now.
   void clear_walkway(const WalkingRoute& points);
+  // Hides every scenery rock (drawn with the terrain's rock mesh) whose world bounds,
+  // grown by `clearance`, meet a segment between consecutive `points`, and takes its
+  // body off every layer.
+  static void clear_rocks(engine::SceneTree& tree, const EnvironmentArt& art, const std::vector<glm::dvec3>& points,
+                          double clearance);
+  // A copy of the terrain's ground material (plain without a terrain) tinted #b9ab86
+  // and drawn from both sides: the walkways' surface.
+  static std::shared_ptr<engine::Material> path_material_for(const EnvironmentArt* art);
   // A 2.3 m ribbon over the drawn ground along the points ("WalkingPath").
   engine::MeshInstance3D* lay_path(const WalkingRoute& points);
 

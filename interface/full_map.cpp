@@ -8,11 +8,14 @@
 #include "core/player.h"
 #include "engine/render/image_io.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/navigation_hud.h"
 #include "island/lookout_trail.h"
 
 namespace game {
+
+using engine::text::format;
 
 using engine::Color;
 using engine::InputEvent;
@@ -42,13 +45,6 @@ constexpr float kPad = 18.0f;
 constexpr float kHeading = 78.0f;
 constexpr float kFooter = 64.0f;
 constexpr int kLabelSize = 13;
-
-template <class... A>
-std::string format(const char* fmt, A... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 Color lightened(Color c, double t) { return c.lerp(Color(1, 1, 1, c.a), static_cast<float>(t)); }
 Color darkened(Color c, double t) { return c.lerp(Color(0, 0, 0, c.a), static_cast<float>(t)); }

@@ -10,10 +10,13 @@
 #include "engine/render/image_io.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/player_settings.h"
 
 namespace game {
+
+using engine::text::format;
 
 namespace ui = engine::ui;
 using engine::Color;
@@ -26,13 +29,6 @@ const Color kCard = Color::rgb8(0x13, 0x22, 0x22);
 const Color kCardOn = Color::rgb8(0x2b, 0x45, 0x3e);
 const Color kBorder = Color::rgb8(0x94, 0x79, 0x50);
 const Color kWarn = Color::rgb8(0xf0, 0x9a, 0x6a);
-
-template <class... A>
-std::string format(const char* fmt, A... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 std::shared_ptr<engine::Texture> portrait(const std::string& id) {
   return engine::load_texture("assets/ui/character_icons/" + id + ".png");

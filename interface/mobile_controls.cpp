@@ -10,6 +10,7 @@
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
+#include "island/adventure_growth.h"
 
 namespace game {
 
@@ -123,8 +124,10 @@ std::string MobileControls::button_icon(const std::string& key) const {
   }
   const std::string tool = game ? game->tool : std::string();
   if (key == "TOOL") return tool == "bow" ? "bow" : tool == "sword" ? "sword" : "mining";
-  // The glider belongs to adventure growth's gear, a later module: until then no
-  // player owns it and JUMP keeps its own icon.
+  // JUMP opens the owned glider while the player is in the air.
+  if (key == "JUMP" && game && game->adventure && game->adventure->owns("glider") && game->player &&
+      !game->player->is_on_floor())
+    return "glider";
   if (key == "ATTACK" && !placing()) {
     if (tool == "bow") return "bow";
     if (tool == "pickaxe") return "mining";

@@ -13,6 +13,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "interface/mobile_controls.h"
+#include "island/progression_shop.h"
 
 namespace game {
 
@@ -173,22 +174,21 @@ ui::Button* MobileItemSelector::row(const std::string& title, const std::string&
 
 bool MobileItemSelector::owns_sword(int tier) const {
   if (!game) return false;
-  // The Traveler Sword is owned for good. The progression shop keeps the other owned
-  // swords; until it is part of the build every tier up to the equipped one counts
-  // as owned (each was forged on the way there).
+  // The progression shop keeps the owned swords (tier 1 always among them); without
+  // it every tier up to the equipped one counts as owned (each was forged on the way).
+  if (game->progression) return game->progression->owns_sword(tier);
   return tier >= 1 && tier <= game->equipped_sword_tier();
 }
 
-bool MobileItemSelector::owns_bow() const {
-  // The bow is adventure growth's gear; without that module there is none.
-  return false;
-}
+bool MobileItemSelector::owns_bow() const { return game && game->owns_bow(); }
 
 void MobileItemSelector::choose_sword(int tier) {
   if (!game) return;
-  // The shop's equip_sword (equip, tell, save) takes this place once the shop exists;
-  // until then the chosen tier is equipped here.
-  if (game->equipped_sword_tier() != tier) {
+  // The shop equips the tier (tells and saves); the sword's hint then replaces its
+  // line. Without the shop the chosen tier is equipped here.
+  if (game->progression) {
+    game->progression->equip_sword(tier);
+  } else if (game->equipped_sword_tier() != tier) {
     game->equipment["sword"] = std::clamp(tier, 1, 5);
     if (game->auto_save) game->save_game(false);
   }
@@ -207,9 +207,10 @@ void MobileItemSelector::open_weapons() {
     const int tier = s.tier;
     row(s.title, "sword", owned, [this, tier] { choose_sword(tier); }, tier, owned);
   }
-  // The travel tools' equip_bow takes the bow into hand once that module exists.
+  // The travel tools' equip_bow takes the bow into hand once that module exists;
+  // select_tool stands in for it.
   const bool bow = owns_bow();
-  row("Bow", "bow", bow, nullptr, 1, bow);
+  row("Bow", "bow", bow, [this] { game->select_tool("bow"); }, 1, bow);
   show();
   layout_for(screen());
   if (tree()) ui::Gui::of(*tree()).layout();

@@ -58,8 +58,8 @@ protected:
   void _unhandled_input(engine::InputEvent& event) override;
 
 private:
-  // Whether the player owns the sword tier: tier 1 always; the shop's owned swords
-  // once that module exists, until then every tier up to the equipped one.
+  // Whether the player owns the sword tier: the shop's owned swords (tier 1
+  // always), or without the shop every tier up to the equipped one.
   bool owns_sword(int tier) const;
   bool owns_bow() const;
   void choose_sword(int tier);

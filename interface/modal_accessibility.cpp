@@ -9,7 +9,9 @@
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
+#include "services/cloud_account.h"
 #include "interface/touch_scroll.h"
+#include "island/progression_shop.h"
 
 namespace game {
 
@@ -45,8 +47,11 @@ void ModalAccessibility::setup(Survival& g) {
   game = &g;
   if (PlayerSettings* settings = g.settings_menu; settings && settings->panel)
     install(*settings->panel, [settings] { settings->toggle(); });
-  // The cloud account, objective, daily quests, shop and island panels join here
-  // once their modules are part of the build.
+  if (CloudAccount* account = g.settings_menu ? g.settings_menu->cloud_account : nullptr; account && account->panel)
+    install(*account->panel, [account] { account->close_account(); });
+  // The objective, daily quests and island panels join here once their modules
+  // are part of the build.
+  if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;

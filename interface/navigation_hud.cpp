@@ -8,12 +8,17 @@
 #include "core/player.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 
 namespace game {
+
+using engine::text::format;
 
 using engine::Color;
 using engine::ui::Rect2;
@@ -22,13 +27,6 @@ using engine::Vec3;
 namespace ui = engine::ui;
 
 namespace {
-
-template <class... A>
-std::string format(const char* fmt, A... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 const Color kWater = Color::rgb8(0x2a, 0x62, 0x9c);
 const Color kRock = Color::rgb8(0x86, 0x88, 0x86);
@@ -84,8 +82,10 @@ void NavigationHud::open_full_map() {
   if (game && game->full_map) game->full_map->open();
 }
 
-// The shop is a later module; until it exists a press does nothing.
-void NavigationHud::open_shop() {}
+void NavigationHud::open_shop() {
+  // The island's building placement is cancelled first once that layer exists.
+  if (game && game->progression) game->progression->toggle();
+}
 
 Vec3 NavigationHud::player_position() const {
   return game && game->player ? game->player->global_position() : Vec3(0.0f);
@@ -251,7 +251,9 @@ Rect2 NavigationHud::level_panel_rect(Vec2 screen) {
 
 std::optional<NavigationHud::LevelProgress> NavigationHud::level_progress() const {
   // Adventure growth keeps the level; without it there is no panel.
-  return std::nullopt;
+  const AdventureGrowth* a = game ? game->adventure : nullptr;
+  if (!a) return std::nullopt;
+  return LevelProgress{a->player_level(), a->level_progress(), a->level_notice, a->level_notice_time};
 }
 
 std::string NavigationHud::chip_text() const { return format("%d points", game ? game->progression_points() : 0); }

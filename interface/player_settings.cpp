@@ -10,10 +10,14 @@
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
 #include "interface/hud_icon_button.h"
 #include "interface/item_icons.h"
+#include "island/progression_shop.h"
 #include "services/background_music.h"
+#include "services/cloud_account.h"
+#include "services/release_update.h"
 
 namespace game {
 
@@ -97,9 +101,11 @@ void PlayerSettings::setup(Survival& g) {
     view_launcher->pressed.connect([this] { cycle_camera(); });
     view_launcher->setup("view", false);
   }
-  // 2. The shade and the screen, hidden. The cloud account panel (its own layer at
-  // order 45, set up with the controller) joins here once that module exists.
+  // 2. The shade and the screen, hidden, and the account panel on its own layer.
   build_screen();
+  cloud_account = add<CloudAccount>();
+  cloud_account->setup(g);
+  if (g.release_updates) g.release_updates->state_changed.connect(id(), [this] { refresh_updates_label(); });
   shade->hide();
   panel->hide();
   // 3. The file, only when the game saves by itself.
@@ -169,9 +175,7 @@ void PlayerSettings::build_screen() {
   sensitivity_slider->set_custom_minimum_size(Vec2(0.0f, 28.0f));
   sensitivity_slider->value_changed.connect([this](double v) {
     if (game && game->player) game->player->sensitivity = static_cast<float>(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "Mouse sensitivity: %.1f", v);
-    sensitivity_label->set_text(buf);
+    sensitivity_label->set_text(engine::text::format("Mouse sensitivity: %.1f", v));
   });
   invert_toggle = column->add<ui::CheckButton>("InvertLook", "Invert vertical mouse look");
   FantasyUi::decorate(*invert_toggle);
@@ -266,7 +270,10 @@ void PlayerSettings::build_tools(ui::Control* column) {
   tools["Save progress"]->pressed.connect([this] { profile_tool("save"); });
   tools["Load progress"]->pressed.connect([this] { profile_tool("load"); });
   tools["Backup save"]->pressed.connect([this] { profile_tool("backup"); });
-  // The release check is reached through its handle once it exists (`check(true)`).
+  // A check the player asked for opens the update panel.
+  updates_button->pressed.connect([this] {
+    if (game && game->release_updates) game->release_updates->check(true);
+  });
   tools["Background music"]->pressed.connect([this] {
     if (game && game->music) game->music->show_panel();
   });
@@ -280,7 +287,12 @@ void PlayerSettings::build_tools(ui::Control* column) {
 }
 
 void PlayerSettings::open_account() {
-  // The cloud account panel's `open`, once that module exists.
+  if (cloud_account) cloud_account->open();
+}
+
+void PlayerSettings::refresh_updates_label() {
+  const bool fresh = game && game->release_updates && !game->release_updates->download_url.empty();
+  updates_button->set_text(fresh ? "Updates (new)" : "Updates");
 }
 
 void PlayerSettings::_process(double /*delta*/) {
@@ -306,8 +318,9 @@ void PlayerSettings::toggle() {
   shade->set_visible(opening);
   panel->set_visible(opening);
   if (opening) {
-    // The shop's and the island's panels close and a placement is cancelled once
-    // those modules exist.
+    // The shop's panel closes; the island's panel and a placement follow once that
+    // layer exists.
+    if (game->progression) game->progression->close_panel();
     name_field->set_text(player_name);
     _refresh_character_designs();
     feedback->set_text("");

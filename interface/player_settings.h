@@ -24,6 +24,7 @@
 
 namespace game {
 
+class CloudAccount;
 class HudIconButton;
 
 class PlayerSettings : public engine::ui::Control, public MenuPanel {
@@ -103,8 +104,8 @@ public:
   engine::ui::Button* close_button = nullptr;  // "CloseMenu"; modal closing makes it "X"
   HudIconButton* settings_launcher = nullptr;
   HudIconButton* view_launcher = nullptr;
-  // The cloud account panel's layer (order 45), created here once that module exists.
-  engine::Node* cloud_account = nullptr;
+  // The cloud account panel, a child of this screen on its own layer (order 45).
+  CloudAccount* cloud_account = nullptr;
 
 protected:
   PlayerSettings(const PlayerSettings&) = default;
@@ -119,6 +120,8 @@ private:
   void select_gender(int index);
   void select_design(int index);
   void open_account();
+  // "Updates (new)" while the release check holds a download link.
+  void refresh_updates_label();
   std::string gender_shown_ = "Male";
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 // The lookout trail's ten points, from its foot near the camp to the summit
-// platform 18 m up (2 m per point). The walkway and its activities are built by
-// adventure growth; the full map draws the line and marks its last point.
+// platform 18 m up (2 m per point), and the test for a point on its deck. The
+// walkway and its activities are built by adventure growth; the full map draws
+// the line and marks its last point; the world pointer's protected routes, the
+// maps and the touch speed cap share the same points.
 #include <array>
+#include <cstddef>
 
 #include "engine/math/transform.h"
 
@@ -20,5 +23,14 @@ inline constexpr std::array<engine::Vec3, 10> TRAIL = {{
     {33.0f, 16.0f, -27.0f},
     {40.0f, 18.0f, -36.0f},
 }};
+
+// On the deck: less than this far across and this far in height from the nearest
+// point of a segment (the segment parameter taken in the horizontal plane).
+inline constexpr double PATH_REACH = 3.8;
+inline constexpr double PATH_HEIGHT = 2.5;
+
+inline engine::Vec3 at(std::size_t i) { return TRAIL[i]; }
+
+bool near_lookout_path(const engine::Vec3& point);
 
 }  // namespace game::lookout_trail

@@ -45,22 +45,25 @@ std::string server_account_endpoint() {
   return without_trailing_slash(engine::os().get_env("VELLMORA_API_URL").value_or(""));
 }
 
-bool account_endpoint_allowed(std::string_view url, bool debug_build) {
-  // No spaces, control bytes or backslashes: parsers disagree on where such a
-  // URL's host ends.
+namespace {
+
+// The scheme and the authority ("host:port") of a URL free of spaces, control
+// bytes and backslashes (parsers disagree on where such a URL's host ends).
+bool split_url(std::string_view url, std::string_view& scheme, std::string_view& authority) {
   for (char c : url) {
     if (static_cast<unsigned char>(c) <= 32 || c == 0x7f || c == '\\') return false;
   }
   auto sep = url.find("://");
   if (sep == std::string_view::npos) return false;
-  std::string_view scheme = url.substr(0, sep);
+  scheme = url.substr(0, sep);
   std::string_view rest = url.substr(sep + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.empty()) return false;
-  if (equals_ignoring_case(scheme, "https")) return true;
-  if (!debug_build || !equals_ignoring_case(scheme, "http")) return false;
-  // A local service over plain http: nothing but this machine's own name or
-  // address, so no user info that could hide another host.
+  authority = rest.substr(0, rest.find_first_of("/?#"));
+  return !authority.empty();
+}
+
+// Nothing but this machine's own name or address with an explicit port, and no
+// user info that could hide another host.
+bool loopback_authority(std::string_view authority) {
   if (authority.find('@') != std::string_view::npos) return false;
   auto colon = authority.rfind(':');
   if (colon == std::string_view::npos) return false;
@@ -74,6 +77,23 @@ bool account_endpoint_allowed(std::string_view url, bool debug_build) {
     n = n * 10 + (c - '0');
   }
   return n >= 1 && n <= 65535;
+}
+
+}  // namespace
+
+bool is_loopback_url(std::string_view url) {
+  std::string_view scheme, authority;
+  if (!split_url(url, scheme, authority)) return false;
+  if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https")) return false;
+  return loopback_authority(authority);
+}
+
+bool account_endpoint_allowed(std::string_view url, bool debug_build) {
+  std::string_view scheme, authority;
+  if (!split_url(url, scheme, authority)) return false;
+  if (equals_ignoring_case(scheme, "https")) return true;
+  // A local service over plain http.
+  return debug_build && equals_ignoring_case(scheme, "http") && loopback_authority(authority);
 }
 
 }  // namespace game

@@ -28,4 +28,8 @@ std::string server_account_endpoint();
 // http, host exactly 127.0.0.1 or "localhost", an explicit port, no user info.
 bool account_endpoint_allowed(std::string_view url, bool debug_build);
 
+// An http or https URL to this machine only: host exactly 127.0.0.1 or
+// "localhost", an explicit port, no user info (debug-build test servers).
+bool is_loopback_url(std::string_view url);
+
 }  // namespace game

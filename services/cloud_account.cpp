@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/io/document_limits.h"
 #include "engine/io/files.h"
+#include "engine/net/http_request.h"
 #include "engine/os/os.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
@@ -59,6 +60,7 @@ bool CloudAccount::endpoint_allowed(const std::string& url) {
 void CloudAccount::setup(Survival& owner_game) {
   game = &owner_game;
   endpoint = endpoint_setting();
+  http_ = add<engine::net::HttpRequest>("AccountRequest");
   build_panel();
   set_process_unhandled_input(true);
 }
@@ -169,20 +171,20 @@ void CloudAccount::account_action(const std::string& action) {
       data["display_name"] = display_name_field->text();
       data["password_confirmation"] = password_field->text();
     }
-    request_api(action, action == "Register" ? "/v1/accounts" : "/v1/session", "POST", data);
+    request_api(action, action == "Register" ? "/v1/accounts" : "/v1/session", engine::net::HttpMethod::Post, data);
     return;
   }
   if (token.empty()) return say("Sign in first.");
   if (action == "Join online") {
     if (!game || game->player_level() < 10)
       return say("Online expeditions unlock at player level 10. Current online mode is a separate test region.");
-    request_api(action, "/v1/game_ticket", "POST", Json());
+    request_api(action, "/v1/game_ticket", engine::net::HttpMethod::Post, Json());
   } else if (action == "Sign out") {
-    request_api(action, "/v1/session", "DELETE", Json());
+    request_api(action, "/v1/session", engine::net::HttpMethod::Delete, Json());
   } else if (action == "Upload save") {
     upload();
   } else if (action == "Check cloud save" || action == "Restore cloud save") {
-    request_api(action, "/v1/progress", "GET", Json());
+    request_api(action, "/v1/progress", engine::net::HttpMethod::Get, Json());
   }
 }
 
@@ -194,28 +196,32 @@ void CloudAccount::upload() {
   if (text->size() > engine::kSaveDocumentMaxBytes) return say("This save is too large for the cloud copy.");
   auto document = engine::parse_json(*text);
   if (!document || !document->is_object()) return say("Could not read the save for upload. Nothing was sent.");
-  request_api("Upload save", "/v1/progress", "PUT", Json{{"revision", revision}, {"progress", std::move(*document)}});
+  request_api("Upload save", "/v1/progress", engine::net::HttpMethod::Put,
+              Json{{"revision", revision}, {"progress", std::move(*document)}});
 }
 
-bool CloudAccount::request_api(const std::string& action, const std::string& path, const std::string& method,
+bool CloudAccount::request_api(const std::string& action, const std::string& path, engine::net::HttpMethod method,
                                const Json& data) {
   if (!endpoint_allowed(endpoint)) {
     say("Account service requires HTTPS.");
     return false;
   }
-  AccountRequest request;
-  request.method = method;
-  request.url = endpoint + path;
-  request.headers["Content-Type"] = "application/json";
-  if (!token.empty()) request.headers["Authorization"] = "Bearer " + token;
-  if (!data.is_null()) request.body = engine::write_json(data);
   pending = action;
   say("Connecting...");
-  const engine::ObjectId self = id();
-  auto done = [self](const AccountReply& reply) {
-    if (auto* c = dynamic_cast<CloudAccount*>(engine::object_db::get(self))) c->completed(reply);
-  };
-  if (!send_request || !send_request(request, done)) {
+  engine::net::HttpRequestOptions o;
+  o.method = method;
+  o.url = endpoint + path;
+  o.headers = {{"Content-Type", "application/json"}};
+  if (!token.empty()) o.headers.push_back({"Authorization", "Bearer " + token});
+  if (!data.is_null()) o.body = engine::write_json(data);
+  o.timeout_seconds = TIMEOUT_SECONDS;
+  o.max_body_bytes = reply_limit();
+  o.max_redirects = 0;
+  // The request node is this panel's: a reply after the panel left the tree never runs.
+  const auto sent = http_ ? http_->send(std::move(o), [this](const engine::net::HttpResponse& r) {
+    completed(AccountReply{r.transferred(), r.status, r.body});
+  }) : 0;
+  if (sent == 0) {
     pending.clear();
     say("Unable to connect. Your local progress is safe.");
     return false;

@@ -13,17 +13,16 @@
 
 #include "core/survival.h"
 #include "engine/io/json.h"
+#include "engine/net/http_client.h"
 #include "engine/ui/ui.h"
+
+namespace engine::net {
+class HttpRequest;
+}
 
 namespace game {
 
-// One request as the panel sends it, and what comes back.
-struct AccountRequest {
-  std::string method;  // "GET", "POST", "PUT", "DELETE"
-  std::string url;
-  std::map<std::string, std::string> headers;
-  std::string body;
-};
+// What comes back for one request.
 struct AccountReply {
   bool transfer_ok = false;
   long status = 0;
@@ -48,7 +47,7 @@ public:
   void close_account();
   void account_action(const std::string& action);
   // Sends one request; false when nothing was sent.
-  bool request_api(const std::string& action, const std::string& path, const std::string& method,
+  bool request_api(const std::string& action, const std::string& path, engine::net::HttpMethod method,
                    const engine::Json& data);
   void completed(const AccountReply& reply);
 
@@ -77,15 +76,13 @@ public:
   bool panel_shown() const { return panel && panel->is_visible(); }
   const std::string& feedback_text() const;
 
-  // How a request is sent: starts it and later calls `done` on the main loop;
-  // false when it could not be started. The default is the engine's HTTP client.
-  std::function<bool(const AccountRequest&, std::function<void(const AccountReply&)> done)> send_request;
 
 protected:
   CloudAccount(const CloudAccount&) = default;
   void _unhandled_input(engine::InputEvent& event) override;
 
 private:
+  engine::net::HttpRequest* http_ = nullptr;
   void build_panel();
   void say(const std::string& text);
   void upload();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/io/json.h"
+#include "engine/net/http_client.h"
 #include "engine/net/protocol.h"
 #include "engine/net/value.h"
 #include "engine/scene/node3d.h"
@@ -164,7 +165,7 @@ public:
 
   // The request to the account service: `done` gets the reply object, or an empty
   // object on any failure. Does not block the step.
-  void _api(const std::string& path, const engine::Json& data, const std::string& method,
+  void _api(const std::string& path, const engine::Json& data, engine::net::HttpMethod method,
             std::function<void(const engine::Json&)> done);
 
   // Persistence --------------------------------------------------------------------------
@@ -183,7 +184,7 @@ public:
   // Tests build the region and drive the handlers themselves: no start-up then.
   bool autostart = true;
   // Replaces the account service for tests of the server's rules.
-  std::function<void(const std::string& path, const engine::Json& data, const std::string& method,
+  std::function<void(const std::string& path, const engine::Json& data, engine::net::HttpMethod method,
                      std::function<void(const engine::Json&)> done)>
       api_hook;
 

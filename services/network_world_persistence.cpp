@@ -181,7 +181,7 @@ void NetworkWorld::_save_actor(engine::net::PeerId id) {
   // 5.
   const std::int64_t account = a->account;
   const engine::ObjectId self = this->id();
-  _api("/internal/game/players/" + key, entry, "PUT", [self, id, account, key](const Json& r) {
+  _api("/internal/game/players/" + key, entry, engine::net::HttpMethod::Put, [self, id, account, key](const Json& r) {
     auto* w = dynamic_cast<NetworkWorld*>(engine::object_db::get(self));
     if (!w) return;
     OnlineActor* a = w->actor(id);

@@ -97,7 +97,8 @@ void NetworkWorld::authenticate(PeerId sender, const std::string& ticket) {
   pending_peers.erase(sender);
   // 3.
   const engine::ObjectId self = id();
-  _api("/internal/game/consume", engine::Json{{"ticket", ticket}}, "POST", [self, sender](const engine::Json& r) {
+  _api("/internal/game/consume", engine::Json{{"ticket", ticket}}, engine::net::HttpMethod::Post,
+       [self, sender](const engine::Json& r) {
     auto* w = dynamic_cast<NetworkWorld*>(engine::object_db::get(self));
     if (!w) return;
     // 4. The peer left during the exchange.

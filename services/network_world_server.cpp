@@ -13,6 +13,7 @@
 #include "engine/os/os.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "services/account_endpoint.h"
 #include "services/network_world.h"
 
 namespace game {
@@ -29,24 +30,6 @@ constexpr double kActionCooldown = 0.65;
 constexpr float kReach = 2.8f;
 
 float distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
-
-// A base URL the server may send its key to: https, or http to this machine with
-// an explicit port (tests). Judged on the parsed URL.
-bool key_safe_url(const std::string& url) {
-  if (url.rfind("https://", 0) == 0) return engine::net::url_host(url).size() > 0;
-  if (url.rfind("http://", 0) != 0) return false;
-  const std::string rest = url.substr(7);
-  const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.find('@') != std::string::npos) return false;
-  const auto colon = authority.rfind(':');
-  if (colon == std::string::npos) return false;
-  const std::string host = authority.substr(0, colon), port = authority.substr(colon + 1);
-  if (host != "127.0.0.1" && host != "localhost") return false;
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  const int p = std::stoi(port);
-  return p >= 1 && p <= 65535;
-}
 
 // GAME_PORT: unset or empty means the default; anything but a whole number
 // 1..65535 is refused.
@@ -79,14 +62,14 @@ bool NetworkWorld::start_server() {
     return false;
   }
   // 2. The account service and the key.
-  api_url = engine::os().get_env("VELLMORA_API_URL").value_or("");
-  if (!api_url.empty() && api_url.back() == '/') api_url.pop_back();
+  api_url = server_account_endpoint();
   server_key = engine::os().get_env("GAME_SERVER_KEY").value_or("");
   if (api_url.empty() || server_key.size() < 32) {
     exit_with("Set VELLMORA_API_URL and GAME_SERVER_KEY (32+ characters).");
     return false;
   }
-  if (!key_safe_url(api_url)) {
+  // The key goes only over https, or over http to this machine (tests).
+  if (!account_endpoint_allowed(api_url, true)) {
     exit_with("VELLMORA_API_URL must use https (http only to 127.0.0.1 or localhost).");
     return false;
   }
@@ -144,14 +127,11 @@ bool NetworkWorld::start_server() {
   return true;
 }
 
-void NetworkWorld::_api(const std::string& path, const engine::Json& data, const std::string& method,
+void NetworkWorld::_api(const std::string& path, const engine::Json& data, engine::net::HttpMethod method,
                         std::function<void(const engine::Json&)> done) {
   if (api_hook) return api_hook(path, data, method, std::move(done));
   engine::net::HttpRequestOptions o;
-  o.method = method == "PUT"      ? engine::net::HttpMethod::Put
-             : method == "GET"    ? engine::net::HttpMethod::Get
-             : method == "DELETE" ? engine::net::HttpMethod::Delete
-                                  : engine::net::HttpMethod::Post;
+  o.method = method;
   o.url = api_url + path;
   o.headers = {{"Content-Type", "application/json"}, {"X-Game-Server-Key", server_key}};
   o.body = engine::write_json(data);

@@ -18,8 +18,4 @@ inline constexpr const char* WEBSITE_ORIGIN = VELLMORA_WEBSITE_ORIGIN;
 // builds only, from VELLMORA_RELEASE_URL, and only to a loopback address.
 std::optional<std::string> catalog_request_base();
 
-// A URL that names this machine only: http or https, host exactly "127.0.0.1" or
-// "localhost", an explicit port, no user info.
-bool is_loopback_url(std::string_view url);
-
 }  // namespace game::release_settings

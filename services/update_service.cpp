@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "engine/io/prefs.h"
+#include "engine/net/http_request.h"
 #include "engine/os/os.h"
 #include "engine/os/project_settings.h"
 #include "engine/scene/scene_tree.h"
@@ -40,23 +41,6 @@ bool all_digits(std::string_view s) {
 const std::string* text_at(const engine::Json& o, const char* key) {
   auto it = o.find(key);
   return it != o.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
-
-// Percent-encoding of a query value (RFC 3986 unreserved characters stay).
-std::string uri_encode_component(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string host_of(const std::string& origin) {
@@ -153,8 +137,8 @@ std::string UpdateService::shown_version(std::string_view version) {
 
 std::string UpdateService::catalog_request_url() const {
   const std::string base = release_settings::catalog_request_base().value_or(catalog_url());
-  return base + "?title=" + uri_encode_component(app_title) +
-         "&platform=" + uri_encode_component(platform);
+  return base + "?title=" + engine::net::uri_encode(app_title) +
+         "&platform=" + engine::net::uri_encode(platform);
 }
 
 // Screen ------------------------------------------------------------------------
@@ -169,6 +153,7 @@ void UpdateService::_enter_tree() {
   platform = platform_name();
   load_preferences();
   build_screen();
+  http_ = add<engine::net::HttpRequest>("CatalogRequest");
   set_status("idle", "Check for the latest release.");
   set_process(true);
   set_process_unhandled_input(true);
@@ -312,11 +297,19 @@ void UpdateService::check(bool user_requested) {
   elapsed = 0.0;
   wait_for_check_ = false;
   set_status("checking", format1("Checking for the latest %s release...", platform));
-  const engine::ObjectId self = id();
-  auto done = [self](const CatalogReply& reply) {
-    if (auto* s = dynamic_cast<UpdateService*>(engine::object_db::get(self))) s->finish_check(reply);
-  };
-  if (!send_request || !send_request(catalog_request_url(), done)) fail_check(kDefaultFailure);
+  engine::net::HttpRequestOptions o;
+  o.method = engine::net::HttpMethod::Get;
+  o.url = catalog_request_url();
+  o.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
+  o.timeout_seconds = CATALOG_TIMEOUT_SECONDS;
+  o.max_body_bytes = CATALOG_BODY_LIMIT;
+  o.max_redirects = CATALOG_REDIRECTS;  // https only, as every redirect the client follows
+  // The request node belongs to this component: a completion after it left the
+  // tree never runs.
+  const auto sent = http_ ? http_->send(std::move(o), [this](const engine::net::HttpResponse& r) {
+    finish_check(CatalogReply{r.transferred(), r.status, r.body});
+  }) : 0;
+  if (sent == 0) fail_check(kDefaultFailure);
 }
 
 void UpdateService::finish_check(const CatalogReply& reply) {

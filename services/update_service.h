@@ -18,6 +18,10 @@
 #include "engine/io/json.h"
 #include "engine/ui/ui.h"
 
+namespace engine::net {
+class HttpRequest;
+}
+
 namespace game {
 
 // One catalogue entry that may be offered.
@@ -119,10 +123,6 @@ public:
   // Handles a catalogue reply (the HTTP completion calls it).
   void finish_check(const CatalogReply& reply);
 
-  // How the catalogue request is sent: starts the request and later calls `done`
-  // on the main loop; false when it could not be started. The default sends it
-  // through the engine's HTTP client.
-  std::function<bool(const std::string& url, std::function<void(const CatalogReply&)> done)> send_request;
 
 protected:
   UpdateService(const UpdateService&) = default;
@@ -139,6 +139,7 @@ private:
   void layout_for(engine::Vec2 screen);
   engine::Vec2 screen() const;
   bool has_display() const;
+  engine::net::HttpRequest* http_ = nullptr;
   bool built_ = false;
   bool wait_for_check_ = false;
 };

@@ -36,9 +36,9 @@ TEST(IslandStart, FirstFrameShowsTheRealModelsUnderTheSky) {
       for (int x = x0; x < x1; ++x) n += pred(img.get_pixel(x, y)) ? 1 : 0;
     return n;
   };
-  // Sky above the cave in the middle of the top rows.
-  const int sky = count(w * 2 / 5, 0, w * 3 / 5, h / 10, [](Color c) { return c.b > c.r && c.b > 0.5f; });
-  EXPECT_GT(sky, (w / 5) * (h / 10) * 8 / 10);
+  // Sky above the cave in the middle of the top rows, right of the HUD's level panel.
+  const int sky = count(w / 2, 0, w * 3 / 5, h / 10, [](Color c) { return c.b > c.r && c.b > 0.5f; });
+  EXPECT_GT(sky, (w / 10) * (h / 10) * 8 / 10);
   // Palm crowns: leaf green in the upper third.
   const int leaves = count(0, 0, w, h / 3, [](Color c) { return c.g > c.r + 0.08f && c.g > c.b + 0.08f; });
   EXPECT_GT(leaves, w * h / 100);

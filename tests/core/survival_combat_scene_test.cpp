@@ -11,6 +11,7 @@
 #include "core/enemy_levels.h"
 #include "core/sword_combat.h"
 #include "core/sword_design.h"
+#include "island/adventure_growth.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/image_io.h"
@@ -212,21 +213,31 @@ TEST_F(Combat, RaptorStrikesScaleByTheLevelGapAndNeedReach) {
   EXPECT_NEAR(full - g->animal_health, 23.0 * 0.68 * 0.68, 1e-9);
 }
 
-TEST_F(Combat, DamageTakesArmourAndIgnoresItForHardLandings) {
+TEST_F(Combat, DamageTakesTheCharmTheLevelScaleAndArmourAndIgnoresThemForHardLandings) {
+  // The level scale is 0.45 at level 1, 0.45 + 0.55 * 3 / 7 at level 4, whole from level 8.
   struct Case {
     double amount;
     int armor;
     bool use_armor;
+    int level;
+    bool charm;
     double loss;
   } cases[] = {
-      {4, 0, true, 4}, {4, 2, true, 1}, {10, 1, true, 8}, {0, 0, true, 1}, {30, 2, false, 30}, {-5, 0, false, 0},
+      {4, 0, true, 1, false, 1.8},  {4, 2, true, 1, false, 1},   {10, 1, true, 1, false, 2.5},
+      {0, 0, true, 1, false, 1},    {30, 2, false, 1, true, 30}, {-5, 0, false, 1, false, 0},
+      {10, 0, true, 4, false, 10 * (0.45 + 0.55 * 3 / 7.0)}, {10, 1, true, 8, false, 8},
+      {10, 1, true, 8, true, 6},    {2, 0, true, 8, true, 1},    {12, 0, true, 20, false, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.amount << " armour " << c.armor << " " << c.use_armor);
+    SCOPED_TRACE(testing::Message() << c.amount << " armour " << c.armor << " " << c.use_armor << " level "
+                                    << c.level << " charm " << c.charm);
+    g->adventure->purchased_levels = c.level - 1;
+    g->adventure->gear["charm"] = c.charm;
+    ASSERT_EQ(g->player_level(), c.level);
     g->health = 80.0;
     g->equipment["armor"] = c.armor;
     g->damage(c.amount, c.use_armor);
-    EXPECT_DOUBLE_EQ(g->health, 80.0 - c.loss);
+    EXPECT_NEAR(g->health, 80.0 - c.loss, 1e-9);
   }
   g->health = 80.0;
   g->damage(std::nan(""));
@@ -360,8 +371,8 @@ TEST_F(RaptorScene, ItsBiteReachesThePlayersDamage) {
     ticks(1);
     ++t;
   }
-  // A level-1 bite is 4; without armour and at player level 1 it lands whole.
-  EXPECT_DOUBLE_EQ(g->health, 96.0);
+  // A level-1 bite is 4; without armour, a level-1 player takes 0.45 of it.
+  EXPECT_DOUBLE_EQ(g->health, 100.0 - 4.0 * 0.45);
   EXPECT_EQ(g->animal_state.target_body, g->player->id());
   EXPECT_EQ(g->animal->find_child_of<engine::Label3D>("Label", false)->text, "");
   EXPECT_TRUE(g->animal->find_child("EnemyVitals", false));

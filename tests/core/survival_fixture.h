@@ -3,6 +3,7 @@
 // controller's scene tests; and a stand-in module that implements every contract.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,6 +121,13 @@ protected:
   void ticks(int n) { tree_->step_ticks(n); }
 
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+  // The names of the user folder's files that begin with `prefix`.
+  std::vector<std::string> files_starting(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path().filename().string());
+    return out;
+  }
   std::string save_path() const { return path("survival_save_v1.json"); }
   bool has_save() const { return engine::file_exists(save_path()); }
   std::string read(const std::string& file) const {

@@ -7,6 +7,7 @@
 #include "engine/render/label3d.h"
 #include "interface/fantasy_ui.h"
 #include "tests/core/island_fake.h"
+#include "island/progression_shop.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -82,9 +83,11 @@ TEST_F(Forge, EachRecipeCostsByRankAndCraftsItsResult) {
        [](game::Survival& g) { return g.equipment["armor"] == 1; }},
       {"armor", {{"armor", 1}}, {{"sapphire", 2}, {"hide", 1}},
        [](game::Survival& g) { return g.equipment["armor"] == 2; }},
-      // Without a shop the equipped sword is the highest owned.
+      // The shop owns tiers 1 and 2 (below); the forged tier joins them and is equipped.
       {"sword", {{"sword", 2}}, {{"diamond", 4}, {"gold", 2}},
-       [](game::Survival& g) { return g.equipment["sword"] == 3; }},
+       [](game::Survival& g) {
+         return g.equipment["sword"] == 3 && g.progression->owned_swords == std::vector<int>{1, 2, 3};
+       }},
       {"shelter", {}, {{"wood", 5}, {"gold", 2}},
        [](game::Survival& g) { return g.shelter_built && g.shelter->visible(); }},
       {"medicine", {}, {{"herb", 2}}, [](game::Survival& g) { return g.inventory["medicine"] == 2; }},
@@ -92,6 +95,7 @@ TEST_F(Forge, EachRecipeCostsByRankAndCraftsItsResult) {
   for (const Case& c : cases) {
     game::Survival* g = begin();
     for (const auto& [k, v] : c.equipment) g->equipment[k] = v;
+    g->progression->add_owned_sword(2);
     EXPECT_EQ(g->recipe_cost(c.recipe), c.cost) << c.recipe;
     give(c.cost);
     g->craft_panel->close_panel();

@@ -8,6 +8,8 @@
 #include "core/environment_art.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dialog.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -52,6 +54,19 @@ void change_everything(game::Survival& g) {
   game::PlantedPine& felled = g.create_planted_pine(-30.0, 12.0, 90.0, 0.25);
   felled.node->set_meta("felled", true);
   game::tree_chopping::saved_hits()[game::tree_chopping::key(*felled.node)] = 10;  // as its last hit left it
+  // The shop's and adventure growth's sections.
+  g.progression->add_owned_sword(2);
+  g.progression->add_owned_sword(3);
+  g.progression->points_value = 77;
+  g.progression->skills["mining"] = 2;
+  g.progression->suit = 1;
+  g.health_recovery.credit = 4.5;
+  g.adventure->gear["boots"] = true;
+  g.adventure->purchased_levels = 2;
+  g.adventure->seasonal = {1, 2, false};
+  g.adventure->lookout_repairs["rest_stop"] = true;
+  g.adventure->story_step = 2;
+  g.adventure->farmer_time = 12.5;
 }
 
 void expect_dialog(const game::ConfirmRequest& r, const char* title, const char* text, const char* ok) {
@@ -121,9 +136,7 @@ TEST_F(SurvivalScene, ModuleSectionsTravelAndRestoreInTheirOrder) {
   g->health = 50;
   ASSERT_TRUE(g->save_game());
   Json doc = saved();
-  // The chop record travels in the shop's section.
-  Json progression = shop->state;
-  progression["tree_hits"] = Json::object();
+  const Json progression = shop->state;
   EXPECT_EQ(doc["progression"], progression);
   EXPECT_EQ(doc["minions"], minions->state);
   EXPECT_EQ(doc["version"], 1);

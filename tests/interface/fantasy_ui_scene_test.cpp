@@ -1,6 +1,7 @@
 // The HUD presentation: the shared look, the vitals, the panels and their
 // contents, the chapter card and the per-frame sync, in a headless main scene.
 #include "interface/fantasy_ui.h"
+#include "island/progression_shop.h"
 #include "engine/render/camera3d.h"
 #include "tests/core/survival_fixture.h"
 
@@ -194,23 +195,24 @@ TEST_F(Hud, VitalsSitLowerLeftInFirstPersonAndFollowTheCharacterOtherwise) {
 }
 
 // Fault: the first refresh ran before the shop existed and read its rank and points.
-TEST_F(Hud, WithoutAShopTheForgeUsesTheEquippedSwordAndNoPoints) {
+TEST_F(Hud, TheForgeUsesTheHighestOwnedSwordAndTheVitalsTheShopsPoints) {
   game::FantasyUi* h = begin();
-  EXPECT_EQ(game()->progression, nullptr);
+  ASSERT_NE(game()->progression, nullptr);
   EXPECT_EQ(h->craft_buttons.at("sword")->text(), "+  Sword\n       Rank 1");
-  game()->equipment["sword"] = 3;
+  game()->progression->add_owned_sword(3);
+  game()->equipment["sword"] = 1;
   game()->inventory["diamond"] = 6;
   game()->inventory["gold"] = 2;
   h->select("sword");
-  EXPECT_EQ(h->craft_buttons.at("sword")->text(), ">  Sword\n       Rank 3");
+  EXPECT_EQ(h->craft_buttons.at("sword")->text(), ">  Sword\n       Rank 3") << "the highest owned, not the one in hand";
   EXPECT_EQ(h->detail_text->text(),
             "RANK   3   >   4\n\nGreater damage against the guardian.\n\nREQUIRED MATERIALS\n"
             "Diamond    6 / 6\nGold    2 / 3");
-  game()->equipment["sword"] = 0;
-  h->refresh();
-  EXPECT_EQ(h->craft_buttons.at("sword")->text(), ">  Sword\n       Rank 1") << "at least tier 1";
   ticks(1);
   EXPECT_EQ(h->vitals_text->text().substr(h->vitals_text->text().size() - 4), "MP 0");
+  game()->progression->points_value = 57;
+  ticks(1);
+  EXPECT_EQ(h->vitals_text->text().substr(h->vitals_text->text().size() - 5), "MP 57");
 }
 
 TEST_F(Hud, ForgeRowsDetailAndActionButton) {

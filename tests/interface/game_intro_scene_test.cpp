@@ -24,12 +24,6 @@ protected:
     start({}, true);
     return intro();
   }
-  std::vector<std::string> files_starting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path().filename().string());
-    return out;
-  }
   std::vector<std::string> card_titles(game::GameIntro* i) const {
     std::vector<std::string> out;
     for (ui::Button* c : i->design_cards) out.push_back(c->text());

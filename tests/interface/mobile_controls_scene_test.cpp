@@ -11,6 +11,7 @@
 #include "interface/hud_icon_button.h"
 #include "interface/navigation_hud.h"
 #include "interface/mobile_item_selector.h"
+#include "island/adventure_growth.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -178,6 +179,13 @@ TEST_F(Touch, IconsFollowTheToolInHand) {
     EXPECT_EQ(mc->button_icon("ATTACK"), c.attack_icon) << c.tool;
     EXPECT_EQ(mc->button_icon("JUMP"), "JUMP") << c.tool;
   }
+  // In the air with the glider owned, JUMP shows the glider; without it, or on the ground, itself.
+  player()->set_global_position(engine::Vec3(30, 60, -5));
+  ticks(1);
+  ASSERT_FALSE(player()->is_on_floor());
+  EXPECT_EQ(mc->button_icon("JUMP"), "JUMP");
+  game()->adventure->gear["glider"] = true;
+  EXPECT_EQ(mc->button_icon("JUMP"), "glider");
 }
 
 TEST_F(Touch, BagShowsTheSatchelAndLocksTheControls) {

@@ -2,6 +2,8 @@
 // controls, the tiles and what they choose, closing by "X", Escape and a choice,
 // and the grid's columns on narrow screens.
 #include "interface/mobile_item_selector.h"
+#include "island/adventure_growth.h"
+#include "island/progression_shop.h"
 
 #include <algorithm>
 
@@ -124,27 +126,25 @@ TEST_F(Picker, ChoosingATileClosesThePickerThenTakesTheToolIntoHand) {
   EXPECT_EQ(game()->tool, "pickaxe");
   EXPECT_EQ(game()->message, "Pickaxe: strike precious gem veins to collect gems and Mining XP.");
 
-}
-
-// Without the shop every tier up to the equipped one is owned, the Traveler Sword
-// always; a chosen sword tile equips its tier.
-TEST_F(Picker, TheTravelerSwordStaysOwnedAndAChosenTileEquipsItsTier) {
-  MobileItemSelector* p = begin();
-  game()->equipment["sword"] = 3;
-  p->open_weapons();
-  struct Case {
-    const char* tile;
-    bool owned;
-  };
-  for (const Case c : {Case{"Traveler Sword", true}, Case{"Copper Sword", true}, Case{"Iron Sword", true},
-                       Case{"Azure Sword", false}, Case{"Titan Sword", false}})
-    EXPECT_EQ(!tile(c.tile)->is_disabled(), c.owned) << c.tile;
-  tile("Traveler Sword")->press();
-  EXPECT_EQ(game()->equipment["sword"], 1);
-  EXPECT_EQ(game()->tool, "sword");
+  // The shop's owned swords: tier 1 always, tier 3 bought; the chosen tile equips its tier.
+  game()->progression->add_owned_sword(3);
   p->open_weapons();
   EXPECT_FALSE(tile("Traveler Sword")->is_disabled());
-  EXPECT_TRUE(tile("Copper Sword")->is_disabled()) << "without the shop, the tiers above the equipped one are not held";
+  EXPECT_TRUE(tile("Copper Sword")->is_disabled());
+  ASSERT_FALSE(tile("Iron Sword")->is_disabled());
+  EXPECT_TRUE(tile("Bow")->is_disabled()) << "no bow gear yet";
+  tile("Iron Sword")->press();
+  EXPECT_EQ(game()->equipment["sword"], 3);
+  EXPECT_EQ(game()->tool, "sword");
+  EXPECT_EQ(game()->message, "Sword: strike just after an enemy attacks for a +50% counter.");
+
+  // The bow gear makes the bow tile a choice.
+  game()->adventure->gear["bow"] = true;
+  p->open_weapons();
+  ASSERT_FALSE(tile("Bow")->is_disabled());
+  tile("Bow")->press();
+  EXPECT_EQ(game()->tool, "bow");
+  EXPECT_EQ(game()->message, "Bow: aim and Attack. Strongest at 6-30 metres.");
 }
 
 TEST_F(Picker, EscapeClosesOnlyThePicker) {

@@ -253,7 +253,8 @@ TEST_F(Nav, TextsAndPlacementOnDesktopAndTouch) {
   EXPECT_TRUE(has(texts, "0 points"));
   EXPECT_FALSE(has(texts, "Tap to open map"));
   const ui::Rect2 desktop_chip = n->drawn.chip;
-  EXPECT_FALSE(n->drawn.level_panel) << "no level panel without adventure growth";
+  EXPECT_TRUE(has(texts, "Level 1   |   XP 0 / 100"));
+  EXPECT_EQ(n->drawn.level_panel, NavigationHud::level_panel_rect(Vec2(1152, 648)));
 
   player()->mobile_mode = true;
   ticks(1);

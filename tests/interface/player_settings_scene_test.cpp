@@ -10,6 +10,9 @@
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/touch_scroll.h"
+#include "services/background_music.h"
+#include "services/cloud_account.h"
+#include "services/release_update.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -43,12 +46,7 @@ protected:
     EXPECT_FALSE(lights.empty());
     return !lights.empty() && lights.front()->shadow_enabled;
   }
-  std::vector<std::string> backups() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename().string().starts_with("survival_backup_")) out.push_back(e.path().filename().string());
-    return out;
-  }
+  std::vector<std::string> backups() const { return files_starting("survival_backup_"); }
 };
 
 }  // namespace
@@ -328,14 +326,43 @@ TEST_F(Settings, TouchScrollingFollowsOnlyTheTopmostPanel) {
     for (int dy = 10; dy <= 80; dy += 10) tree_->push_input(InputEvent::drag(0, from - Vec2(0, dy), Vec2(0, -10)));
     tree_->push_input(InputEvent::touch(0, false, from - Vec2(0, 80)));
   };
-  // An account panel stand-in over the settings screen (its layer is 45).
-  auto* over = game()->make_overlay(game::PlayerSettings::ACCOUNT_LAYER);
-  auto* account = over->add<ui::PanelContainer>("AccountPanel");
-  account->set_rect(ui::Rect2(area.position, area.size));
+  // The account panel over the settings screen (its layer is 45) keeps its touches.
+  s->account_button->press();
+  ASSERT_TRUE(s->cloud_account->panel_shown());
+  ticks(1);
   ui::Gui::of(*tree_).ensure_layout();
   swipe();
   EXPECT_EQ(s->scroll->scroll_vertical(), 0) << "the panel on top keeps its touches";
-  account->hide();
+  s->cloud_account->close_account();
+  ticks(1);
   swipe();
   EXPECT_EQ(s->scroll->scroll_vertical(), 80);
+}
+
+TEST_F(Settings, TheServiceRowsReachTheirModules) {
+  game::PlayerSettings* s = begin();
+  s->toggle();
+  // "Background music" opens the music dialog.
+  ASSERT_NE(game()->music, nullptr);
+  s->tools.at("Background music")->press();
+  EXPECT_TRUE(game()->music->dialog->is_visible());
+  // "Updates" asks the release check, as the player's own check.
+  ASSERT_NE(game()->release_updates, nullptr);
+  s->updates_button->press();
+  EXPECT_TRUE(game()->release_updates->checking);
+  EXPECT_TRUE(game()->release_updates->panel_shown());
+  // Its label follows the check's state and download link.
+  EXPECT_EQ(s->updates_button->text(), "Updates");
+  game()->release_updates->download_url = "https://example.org/vellmora.tar.gz";
+  game()->release_updates->state_changed.emit();
+  EXPECT_EQ(s->updates_button->text(), "Updates (new)");
+  game()->release_updates->download_url.clear();
+  game()->release_updates->state_changed.emit();
+  EXPECT_EQ(s->updates_button->text(), "Updates");
+  // "ONLINE ACCOUNT" opens the account panel, the screen's own child on layer 45.
+  ASSERT_NE(s->cloud_account, nullptr);
+  EXPECT_EQ(s->cloud_account->parent(), s);
+  EXPECT_EQ(s->cloud_account->layer->layer(), 45);
+  s->account_button->press();
+  EXPECT_TRUE(s->cloud_account->panel_shown());
 }

@@ -42,7 +42,7 @@ protected:
     auto w = std::make_unique<NetworkWorld>();
     w->autostart = false;
     world = static_cast<NetworkWorld*>(tree_->root()->add_child(std::move(w)));
-    world->api_hook = [this](const std::string& path, const Json& data, const std::string& method,
+    world->api_hook = [this](const std::string& path, const Json& data, engine::net::HttpMethod method,
                              std::function<void(const Json&)> done) {
       calls.push_back({path, data, method, std::move(done)});
     };
@@ -74,7 +74,7 @@ protected:
   struct Call {
     std::string path;
     Json data;
-    std::string method;
+    engine::net::HttpMethod method;
     std::function<void(const Json&)> done;
   };
   testing_support::TempDir dir_{"vellmora-online"};
@@ -373,7 +373,7 @@ TEST_F(OnlineServer, TheClocksCountTicks) {
   EXPECT_TRUE(calls.empty());
   tree_->step_ticks(1);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls.front().method, "PUT");
+  EXPECT_EQ(calls.front().method, engine::net::HttpMethod::Put);
   EXPECT_EQ(calls.front().path, "/internal/game/players/11");
 }
 

@@ -17,8 +17,8 @@ TEST_F(UpdateRender, ThePanelWithAnAvailableReleaseAndTheNotice) {
   const std::string link = game::UpdateService::website_origin() + "/downloads/vellmora-1.3.0.tar.gz";
   engine::Json releases = engine::Json::array(
       {{{"title", u->app_title}, {"platform", u->platform}, {"version", "1.3.0"}, {"download_url", link}}});
-  u->send_request = [](const std::string&, std::function<void(const game::CatalogReply&)>) { return true; };
-  u->check(false);
+  // The reply as the catalogue request would deliver it.
+  u->checking = true;
   u->finish_check(game::CatalogReply{true, 200, engine::write_json(engine::Json{{"releases", releases}})});
   ASSERT_TRUE(u->notice_shown());
   auto notice = shot("update_notice.png", 3);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/release_settings.h"
+#include "services/account_endpoint.h"
 #include "services/update_service.h"
 
 using game::UpdateService;
@@ -138,7 +138,7 @@ TEST(UpdateService, PlatformNamesAndHelpTexts) {
             "version.");
 }
 
-TEST(ReleaseSettings, LoopbackUrlsAreJudgedOnTheParsedUrl) {
+TEST(AccountEndpoint, LoopbackUrlsAreJudgedOnTheParsedUrl) {
   struct Row {
     const char* url;
     bool loopback;
@@ -160,6 +160,6 @@ TEST(ReleaseSettings, LoopbackUrlsAreJudgedOnTheParsedUrl) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.url);
-    EXPECT_EQ(game::release_settings::is_loopback_url(r.url), r.loopback);
+    EXPECT_EQ(game::is_loopback_url(r.url), r.loopback);
   }
 }

@@ -148,6 +148,12 @@ TEST(EncodedStream, AStreamPlaysThroughTheMixerAndLoopsFromItsStart) {
     EXPECT_TRUE(server.is_playing(id)) << e.file;
     EXPECT_NEAR(server.position(id), 0.3, 0.002) << e.file << " wrapped to its start";
     EXPECT_NEAR(peak, 0.5, 0.05) << e.file;
+
+    // Started part way in, it counts on from there.
+    const PlaybackId later = server.play(s, "Music", 0.0f, 0.5);
+    EXPECT_NEAR(server.position(later), 0.5, 0.001) << e.file;
+    server.mix(out.data(), 4800);
+    EXPECT_NEAR(server.position(later), 0.6, 0.001) << e.file;
   }
 }
 
