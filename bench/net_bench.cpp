@@ -84,9 +84,14 @@ static void BM_Snapshot16WireTraffic(benchmark::State& state) {
   }
   int received = 0;
   client.on_call("snapshot", [&](net::PeerId, const net::Args&) { ++received; });
-  while (!client.is_connected()) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!client.is_connected() && std::chrono::steady_clock::now() < until) {
     server.poll();
     client.poll();
+  }
+  if (!client.is_connected()) {
+    state.SkipWithError("no connection");
+    return;
   }
   const net::Args args = {sample::snapshot(16, 32)};
   const net::Traffic before = server.traffic();

@@ -39,9 +39,7 @@ void CaveGardens::setup(Survival& g) {
 }
 
 double CaveGardens::ground(double x, double z) const {
-  // The terrain is the main scene root's first child.
-  const engine::Node* root = game ? game->parent() : nullptr;
-  const auto* art = root ? dynamic_cast<const EnvironmentArt*>(root->child(0)) : nullptr;
+  const EnvironmentArt* art = game ? game->terrain() : nullptr;
   return art ? art->height_at(x, z) : 0.0;
 }
 

@@ -119,7 +119,7 @@ void swing(Survival& game, engine::Node3D* body, const EnemyState& state, engine
   const engine::Vec3 at = target->global_position() + engine::Vec3(0.0f, HIT_HEIGHT, 0.0f);
   resource_art::burst(&game, at, "impact");
   // The hit sound is the island layer's; without it (or without a display) the hit is silent.
-  if (!game.island || !engine::os().has_display()) return;
+  if (IslandQueries* isle = game.island_layer(); isle && engine::os().has_display()) isle->play_effect_sound(at, "hit");
 }
 
 void flash(engine::Node3D* body) {

@@ -33,6 +33,10 @@ double EnvironmentArt::river_center(double z) {
   return blend_to(23 + 6 * std::sin((z + 182) * 0.045), 60 + 4 * std::sin(0.035 * z), smoothstep(-170, -60, z));
 }
 
+EnvironmentArt* EnvironmentArt::of_scene(const engine::Node* root) {
+  return root ? dynamic_cast<EnvironmentArt*>(root->child(0)) : nullptr;
+}
+
 double EnvironmentArt::cave_floor(double z) {
   if (z < -104) return engine::mathf::lerp(-12, 0, engine::mathf::clamp01((-z - 104) / 76));
   return -std::min(12.0, std::max(0.0, -z - 28) * 0.18);

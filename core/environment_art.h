@@ -45,6 +45,8 @@ public:
   static constexpr double kGridCell = 2.5;
 
   explicit EnvironmentArt(std::string name = "EnvironmentArt");
+  // The terrain of a main scene: its root's first child, when that is the terrain.
+  static EnvironmentArt* of_scene(const engine::Node* root);
 
   // Ground height at (x, z). Allocates nothing; at most five noise samples.
   double height_at(double x, double z) const;

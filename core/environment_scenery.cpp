@@ -278,7 +278,7 @@ void EnvironmentArt::build_lighting() {
   auto env = std::make_shared<engine::Environment>();
   env->background = engine::Environment::Background::Sky;
   env->sky_material = std::make_shared<engine::ShaderMaterial>();
-  env->sky_material->shader_path = "shaders/valley_sky.glsl";
+  env->sky_material->shader_path = "data/shaders/valley_sky.glsl";
   env->ambient_light_color = engine::color_hex("#a3b6c7");
   env->ambient_light_energy = 0.5f;
   env->tonemap_mode = engine::Environment::Tonemap::Filmic;
@@ -560,7 +560,7 @@ std::shared_ptr<engine::ShaderMaterial> EnvironmentArt::shoreline_material() {
   load_materials();
   shoreline_ = std::make_shared<engine::ShaderMaterial>();
   shoreline_->name = "shoreline";
-  shoreline_->shader_path = "shaders/shoreline.glsl";
+  shoreline_->shader_path = "data/shaders/shoreline.glsl";
   shoreline_->set_uniform("season_tint", season_tint);
   shoreline_->set_uniform("winter_snow", winter_snow);
   std::shared_ptr<engine::Texture> soil = ground ? ground->albedo_texture : nullptr;

@@ -418,7 +418,7 @@ void Player::sanitize() {
 }
 
 const EnvironmentArt* Player::terrain() const {
-  return parent() ? dynamic_cast<const EnvironmentArt*>(parent()->child(0)) : nullptr;
+  return EnvironmentArt::of_scene(parent());
 }
 
 bool Player::is_swimming() const {

@@ -19,10 +19,6 @@ const char* const ResourceGlow::EDGE_SHADER = "data/shaders/resource_edge.glsl";
 
 namespace {
 
-constexpr engine::Color hex(unsigned rgb) {
-  return engine::Color::rgb8(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
-                             static_cast<int>(rgb & 0xff));
-}
 
 // The ring's circle has diameter 0.76 x extent; a vein's circle is at least 1.35
 // times its footprint.
@@ -86,14 +82,14 @@ ResourceGlow::ResourceGlow(const ResourceGlow& o)
 bool ResourceGlow::is_mineral() const { return ore_catalog::is_mineral(kind); }
 
 engine::Color ResourceGlow::tint_for(std::string_view k) {
-  if (k == "wood") return hex(0xe5b965);
-  if (k == "herb") return hex(0x7be7a4);
-  if (k == "gold") return hex(0xffd44d);
-  if (k == "diamond") return hex(0x7ceaff);
-  if (k == "ruby") return hex(0xff586b);
-  if (k == "sapphire") return hex(0x6094ff);
-  if (k == "jade") return hex(0x49e28a);
-  return hex(0xaad6c3);
+  if (k == "wood") return engine::Color::hex(0xe5b965);
+  if (k == "herb") return engine::Color::hex(0x7be7a4);
+  if (k == "gold") return engine::Color::hex(0xffd44d);
+  if (k == "diamond") return engine::Color::hex(0x7ceaff);
+  if (k == "ruby") return engine::Color::hex(0xff586b);
+  if (k == "sapphire") return engine::Color::hex(0x6094ff);
+  if (k == "jade") return engine::Color::hex(0x49e28a);
+  return engine::Color::hex(0xaad6c3);
 }
 
 float ResourceGlow::brilliance_for(std::string_view k) { return ore_catalog::is_mineral(k) ? 2.8f : 1.0f; }

@@ -25,7 +25,6 @@ engine::Vec3 IslandQueries::unified_camp_site() const { return Survival::camp; }
 
 namespace {
 
-engine::Color hex(int rgb) { return engine::Color::rgb8((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
 }  // namespace
 
@@ -85,18 +84,18 @@ void Survival::_exit_tree() {
 void Survival::build_shelter() {
   shelter = add<engine::Node3D>("StarterShelter");
   shelter->set_position({4.0f, 0.0f, 8.0f});
-  const engine::Color post = hex(0x6d5138);
+  const engine::Color post = engine::Color::hex(0x6d5138);
   for (float sx : {-2.0f, 2.0f})
     for (float sz : {-2.0f, 2.0f}) _piece(shelter, {sx, 1.4f, sz}, {0.18f, 2.8f, 0.18f}, post);
-  _piece(shelter, {0.0f, 2.8f, 0.0f}, {4.5f, 0.25f, 4.5f}, hex(0x786b4c));
+  _piece(shelter, {0.0f, 2.8f, 0.0f}, {4.5f, 0.25f, 4.5f}, engine::Color::hex(0x786b4c));
   shelter->hide();
 }
 
 void Survival::build_held_item() {
   if (!player) return;
   item_mesh = player->add<engine::Node3D>("HeldItem");
-  _piece(item_mesh, {0.0f, 0.0f, 0.0f}, {0.05f, 0.5f, 0.05f}, hex(0x6d5138));
-  _piece(item_mesh, {0.0f, 0.25f, 0.0f}, {0.3f, 0.06f, 0.06f}, hex(0x8a8f96));
+  _piece(item_mesh, {0.0f, 0.0f, 0.0f}, {0.05f, 0.5f, 0.05f}, engine::Color::hex(0x6d5138));
+  _piece(item_mesh, {0.0f, 0.25f, 0.0f}, {0.3f, 0.06f, 0.06f}, engine::Color::hex(0x8a8f96));
   item_mesh->hide();
 }
 

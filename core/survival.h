@@ -51,7 +51,7 @@
 // (the fixed step), survival_save.cpp (the save document, quit and restart),
 // survival_mining.cpp (the starter deposits and pickups, interaction, mining and
 // the automatic pickaxe), survival_combat.cpp (the attack action, damage and
-// recovery, the starter raptor and the tool in the hand).
+// recovery, the starter raptor) and survival_held_tool.cpp (the tool in the hand).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -128,6 +128,8 @@ public:
   virtual bool near_building(std::string_view kind, const engine::Vec3& point, double distance) const = 0;
   // A world effect with its text; kind "hit", "mine", "gather" or "build".
   virtual void effect(const engine::Vec3& point, const std::string& text, std::string_view kind) = 0;
+  // Only the effect's sound (a creature's landed strike: "hit").
+  virtual void play_effect_sound(const engine::Vec3& /*point*/, std::string_view /*kind*/) {}
   // What the progression modules ask: the island's task record (daily quests,
   // expeditions, the seasonal goal), its materials ("planks", "blocks", "food"),
   // the one camp site that the walls and the protected area share, the camp's turn
@@ -194,6 +196,8 @@ struct OreDeposit {
   engine::Node3D* node = nullptr;
   int remaining = 16;
   double timer = 0.0;
+  // The node's object id: a reader that may outlive the node tests it first.
+  engine::ObjectId node_id = engine::kInvalidObjectId;
 };
 
 // One starter pickup ("wood" or "herb").
@@ -357,10 +361,11 @@ public:
   bool at_forge() const;
   // Whether a registered panel other than those in `except` is open.
   bool menu_panel_open(std::initializer_list<const MenuPanel*> except = {}) const;
-  // The shop's points (0 without a shop) and its highest owned sword tier (the
-  // equipped tier, at least 1, without a shop).
+  // The shop's points (0 without a shop).
   int progression_points() const;
-  int sword_rank() const;
+  // The highest owned sword tier, the forge's sword rank: the shop's, or without a
+  // shop the equipped tier (at least 1).
+  int highest_owned_sword() const;
   // The sword tier in hand (equipment "sword", 1..5): what every swing fights with.
   int equipped_sword_tier() const;
 

@@ -95,7 +95,7 @@ bool Survival::at_forge() const {
 }
 
 int Survival::recipe_rank(std::string_view recipe) const {
-  if (recipe == "sword") return sword_rank();
+  if (recipe == "sword") return highest_owned_sword();
   if (!is_equipment(recipe)) return -1;
   auto it = equipment.find(std::string(recipe));
   return it == equipment.end() ? 0 : std::clamp(it->second, 0, kRankLimit);
@@ -134,7 +134,7 @@ bool Survival::craft(const std::string& recipe) {
   for (const auto& [kind, amount] : cost) inventory[kind] -= amount;
   // 6. A forged sword is one above the highest owned, whatever is equipped now.
   if (recipe == "sword") {
-    const int tier = sword_rank() + 1;
+    const int tier = highest_owned_sword() + 1;
     equipment["sword"] = tier;
     if (ProgressionBalance* shop = balance_.get()) shop->add_owned_sword(tier);
   } else if (is_equipment(recipe)) {

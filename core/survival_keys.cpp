@@ -69,7 +69,7 @@ int Survival::progression_points() const {
   return b ? std::max(0, b->points()) : 0;
 }
 
-int Survival::sword_rank() const {
+int Survival::highest_owned_sword() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
   return equipped_sword_tier();
 }

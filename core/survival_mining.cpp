@@ -22,12 +22,6 @@ namespace sdp = starter_deposits;
 
 namespace {
 
-// The main scene root's first child, when it is the terrain.
-const EnvironmentArt* terrain_of(const engine::Node& controller) {
-  const engine::Node* root = controller.parent();
-  return root ? dynamic_cast<const EnvironmentArt*>(root->child(0)) : nullptr;
-}
-
 // The deposit's model, named "OreVisual".
 std::unique_ptr<engine::Node3D> ore_model(std::string_view kind) {
   auto model = resource_art::create(ore_catalog::asset(kind));
@@ -46,7 +40,7 @@ bool shown(const engine::Node3D* node) { return node && node->is_visible_in_tree
 // Building ------------------------------------------------------------------------------
 
 void Survival::build_deposits_and_gathers() {
-  const EnvironmentArt* art = terrain_of(*this);
+  const EnvironmentArt* art = terrain();
   for (const sdp::Place& d : sdp::DEPOSITS) {
     auto* node = add<engine::Node3D>("OreDeposit");
     const double x = sdp::placed_x(d.x, d.z);
@@ -55,7 +49,7 @@ void Survival::build_deposits_and_gathers() {
     node->set_position({static_cast<float>(x), static_cast<float>(ground + sdp::DEPOSIT_LIFT), static_cast<float>(d.z)});
     node->add_child(ore_model(d.kind));
     resource_art::mark_resource(node, d.kind, 0.0);
-    deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0});
+    deposits.push_back({std::string(d.kind), node, sdp::START_UNITS, 0.0, node->id()});
   }
   // The pickups along the trail, dressed as the valley dresses them (it lays them
   // out again, the same way, when it is set up).

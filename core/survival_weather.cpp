@@ -102,8 +102,7 @@ void Survival::build_weather_emitters() {
 }
 
 EnvironmentArt* Survival::terrain() const {
-  engine::Node* root = parent();
-  return root ? dynamic_cast<EnvironmentArt*>(root->child(0)) : nullptr;
+  return EnvironmentArt::of_scene(parent());
 }
 
 // Weather -------------------------------------------------------------------------------

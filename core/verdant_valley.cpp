@@ -118,8 +118,7 @@ void VerdantValley::_ready() {
 
 void VerdantValley::setup(Survival& g) {
   game = &g;
-  engine::Node* root = g.parent();
-  art = root ? dynamic_cast<EnvironmentArt*>(root->child(0)) : nullptr;
+  art = g.terrain();
   if (!art) return;  // no terrain to dress
   rng_.seed(kSeed);
   const std::vector<WalkingRoute> routes = world_routes::routes(*art);

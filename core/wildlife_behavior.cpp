@@ -51,21 +51,12 @@ double leg_phase(const engine::Node& leg) {
   return 0.0;
 }
 
-// A creature's strike on the player goes through the controller's damage, which
-// applies armour and the player's level; a controller built without one takes none.
-template <class G>
-auto strike_player(G& game, double amount, int) -> decltype(game.damage(amount), void()) {
-  game.damage(amount);
-}
-template <class G>
-void strike_player(G&, double, long) {}
-
 }  // namespace
 
 const EnvironmentArt* terrain(const Survival& game) {
   const engine::Node* root = game.parent();
   if (!root && game.tree()) root = game.tree()->current_scene();
-  return root ? dynamic_cast<const EnvironmentArt*>(root->child(0)) : nullptr;
+  return EnvironmentArt::of_scene(root);
 }
 
 bool dry(const EnvironmentArt& art, const engine::Vec3& at) {
@@ -90,8 +81,8 @@ engine::Vec3 safe_home(const EnvironmentArt& art, const engine::Vec3& at) {
   return lifted(at);
 }
 
-bool in_sanctuary(const Survival& game, const engine::Vec3& at) {
-  (void)game;  // the island's camp site joins the sanctuary once the island layer exists
+// The island's camp site joins the sanctuary once the island layer exists.
+bool in_sanctuary(const Survival& /*game*/, const engine::Vec3& at) {
   return glm::distance(at, Survival::camp) <= CAMP_SANCTUARY;
 }
 
@@ -243,7 +234,8 @@ StepResult update(Survival& game, EnemyState& state, engine::CharacterBody3D* bo
   if (result.strike) {
     result.landed = prey && combat_timing::in_arc(state, offset) && std::abs(vertical) < STRIKE_MAX_HEIGHT &&
                     line_clear_to(body, prey.node);
-    if (result.landed && !prey.unit) strike_player(game, state.attack_damage, 0);
+    // The controller's damage applies the armour and the player's level.
+    if (result.landed && !prey.unit) game.damage(state.attack_damage);
     // A minion's wound goes through the company's hurt once the company exists.
     enemy_combat_fx::swing(game, body, state, prey.node, result.landed);
   }

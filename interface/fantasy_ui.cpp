@@ -8,7 +8,9 @@
 #include "core/save_document.h"
 #include "core/world.h"
 #include "engine/render/camera3d.h"
+#include "engine/render/image_io.h"
 #include "engine/scene/scene_tree.h"
+#include "interface/hud_icon_button.h"
 #include "interface/touch_scroll.h"
 
 namespace game {
@@ -25,17 +27,12 @@ namespace ui = engine::ui;
 
 namespace {
 
-Color hex(const char* text) {
-  unsigned v = 0;
-  std::sscanf(text + 1, "%x", &v);
-  return Color::rgb8((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
-}
 
 const Color kPanelBackground{0.065f, 0.08f, 0.065f, 0.96f};
-const Color kBronze = hex("#947950");
+const Color kBronze = engine::color_hex("#947950");
 const Color kShadow{0.0f, 0.015f, 0.025f, 0.6f};
 const Color kStormTint{0.15f, 0.25f, 0.4f, 0.0f};
-const Color kStaminaFill = hex("#b08d57");
+const Color kStaminaFill = engine::color_hex("#b08d57");
 const Color kEntryBackground{0.09f, 0.115f, 0.095f, 0.92f};
 
 struct RecipeText {
@@ -88,8 +85,8 @@ ui::CanvasLayer* layer_of(engine::Node* n) {
 
 }  // namespace
 
-const Color FantasyUi::GOLD = hex("#cbb58a");
-const Color FantasyUi::IVORY = hex("#e8e4d9");
+const Color FantasyUi::GOLD = engine::color_hex("#cbb58a");
+const Color FantasyUi::IVORY = engine::color_hex("#e8e4d9");
 
 // The shared look ------------------------------------------------------------------------
 
@@ -167,10 +164,10 @@ void FantasyUi::decorate(Button& button) {
   button.font_pressed_color = IVORY;
   button.font_hover_color = Color(1, 1, 1, 1);
   button.font_disabled_color = Color(IVORY.r, IVORY.g, IVORY.b, 0.45f);
-  button.style_normal = style(hex("#1b231d"), hex("#75806b"));
-  button.style_hover = style(hex("#354432"), GOLD);
-  button.style_pressed = style(hex("#4d5e42"), IVORY);
-  button.style_disabled = style(hex("#222922"), hex("#485044"));
+  button.style_normal = style(engine::color_hex("#1b231d"), engine::color_hex("#75806b"));
+  button.style_hover = style(engine::color_hex("#354432"), GOLD);
+  button.style_pressed = style(engine::color_hex("#4d5e42"), IVORY);
+  button.style_disabled = style(engine::color_hex("#222922"), engine::color_hex("#485044"));
   button.style_focus = style(Color(0, 0, 0, 0), GOLD);
 }
 
@@ -360,7 +357,7 @@ void FantasyUi::refresh_forge() {
     const bool is_selected = selected == r.name;
     b->set_text(row_text(r.name, is_selected, game->recipe_rank(r.name)));
     // The selected row keeps the hover look.
-    b->style_normal = is_selected ? style(hex("#354432"), GOLD) : style(hex("#1b231d"), hex("#75806b"));
+    b->style_normal = is_selected ? style(engine::color_hex("#354432"), GOLD) : style(engine::color_hex("#1b231d"), engine::color_hex("#75806b"));
     tighten_row(*b);
   }
   craft_summary->set_text(capitalised(selected));
@@ -393,7 +390,7 @@ void FantasyUi::refresh_satchel() {
   for (engine::Node* c : old) c->free_now();
   auto entry = [&](const std::string& text) {
     auto* box = inventory_grid->add<PanelContainer>("Entry");
-    auto s = style(kEntryBackground, hex("#5d5a43"));
+    auto s = style(kEntryBackground, engine::color_hex("#5d5a43"));
     s->set_content_margin(ui::SIDE_LEFT, 14);
     s->set_content_margin(ui::SIDE_RIGHT, 14);
     s->set_content_margin(ui::SIDE_TOP, 8);
@@ -484,7 +481,7 @@ void FantasyUi::step_fades(double delta) {
 }
 
 void FantasyUi::layout_forge() {
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   screen_width_ = screen.x;
   const float margin = screen.x < 800.0f ? 16.0f : 40.0f;
   const float top = screen.x < 800.0f ? 78.0f : 96.0f;
@@ -510,7 +507,10 @@ void FantasyUi::layout_forge() {
     detail->set_size(Vec2(usable_w, std::max(0.0f, usable_h - list_h - gap)));
   }
   close_button->set_custom_minimum_size(Vec2(48.0f, 48.0f));
-  close_button->set_position(Vec2(screen.x - 48.0f - 20.0f, 20.0f));
+  // Left of the corner launchers (settings, view), which stay over the panels.
+  const bool touch = game && game->player && game->player->mobile_mode;
+  const float corner = HudIconButton::MARGIN + (touch ? HudIconButton::TOUCH_SIDE : HudIconButton::DESKTOP_SIDE);
+  close_button->set_position(Vec2(screen.x - corner - HudIconButton::GAP - 48.0f, 20.0f));
   // The satchel and the card stand in the middle.
   if (!satchel_fitted) {
     const float satchel_w = std::min(820.0f, usable_w);
@@ -535,7 +535,7 @@ void FantasyUi::place_vitals() {
   if (auto* fill = dynamic_cast<StyleBoxFlat*>(bars.health->fill_style.get())) fill->bg_color = health_colour(health);
   status_panel->tooltip_text = game->health_recovery.status;
 
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   const Vec2 size = status_panel->combined_minimum_size();
   Vec2 at(18.0f, screen.y - size.y - 18.0f);
   bool behind = false;
@@ -557,7 +557,7 @@ void FantasyUi::place_vitals() {
 }
 
 void FantasyUi::place_lines() {
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   const bool mobile = game->player && game->player->mobile_mode;
   const float base = screen.y - (mobile ? 250.0f : 132.0f);
   prompt->set_text(game->prompt_text);

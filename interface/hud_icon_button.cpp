@@ -141,7 +141,7 @@ void HudIconButton::place() {
     c->set_position(Vec2(std::round((s - w) * 0.5f), s + 3.0f));
     c->set_size(Vec2(w, need.y));
   }
-  const Vec2 screen = tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  const Vec2 screen = engine::ui::Gui::canvas_size_of(*this);
   Vec2 at;
   if (place_for(kind, touch, screen, at)) set_position(at);
 }

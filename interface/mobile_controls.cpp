@@ -67,7 +67,7 @@ void MobileControls::setup(Survival& g) {
 }
 
 Vec2 MobileControls::screen_size() const {
-  return tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  return engine::ui::Gui::canvas_size_of(*this);
 }
 
 bool MobileControls::locked() const { return !game || !game->player || game->player->controls_locked; }

@@ -90,7 +90,7 @@ void MobileItemSelector::setup(Survival& g) {
 }
 
 Vec2 MobileItemSelector::screen() const {
-  return tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  return engine::ui::Gui::canvas_size_of(*this);
 }
 
 int MobileItemSelector::columns_for(float screen_width) {
@@ -128,7 +128,12 @@ void MobileItemSelector::clear_rows() {
   if (!rows) return;
   // Detached at once: queue_free would leave the old tiles in the grid's layout
   // until the end of the frame.
-  while (!rows->children().empty()) rows->remove_child(rows->children().back().get());
+  while (!rows->children().empty()) {
+    auto old = rows->remove_child(rows->children().back().get());
+    // Out of the layout now, freed at the end of the frame: the press that
+    // rebuilt the list may still be running in one of these rows.
+    if (tree()) tree()->free_at_end_of_frame(std::move(old));
+  }
 }
 
 ui::Button* MobileItemSelector::row(const std::string& title, const std::string& icon, bool enabled,

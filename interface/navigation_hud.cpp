@@ -94,7 +94,7 @@ Vec3 NavigationHud::player_position() const {
 bool NavigationHud::mobile() const { return game && game->player && game->player->mobile_mode; }
 
 Vec2 NavigationHud::screen_size() const {
-  return tree() ? ui::Gui::of(*tree()).canvas_size() : Vec2(1152.0f, 648.0f);
+  return engine::ui::Gui::canvas_size_of(*this);
 }
 
 void NavigationHud::step(double delta) {
@@ -199,8 +199,8 @@ std::vector<Vec3> NavigationHud::nearby_mines() const {
   const Vec3 at = player_position();
   const bool in_cave = player_is_in_cave();
   for (const OreDeposit& d : game->deposits) {
-    if (d.remaining <= 0 || !d.node || !shown_live(d.node->id())) continue;
-    const Vec3 p = d.node->global_position();
+    if (d.remaining <= 0 || !shown_live(d.node_id)) continue;
+    const Vec3 p = engine::node_by_id<engine::Node3D>(d.node_id)->global_position();
     if (glm::distance(p, at) > LABEL_RANGE) continue;
     if (is_cave_deposit(p) && !in_cave) continue;
     out.push_back(p);
@@ -211,8 +211,9 @@ std::vector<Vec3> NavigationHud::nearby_mines() const {
 std::vector<Vec3> NavigationHud::live_enemies() const {
   std::vector<Vec3> out;
   if (!game) return out;
-  if (game->animal && game->animal_health > 0.0 && shown_live(game->animal->id()))
-    out.push_back(game->animal->global_position());
+  const engine::ObjectId raptor = game->animal_state.body;
+  if (game->animal_health > 0.0 && shown_live(raptor))
+    out.push_back(engine::node_by_id<engine::Node3D>(raptor)->global_position());
   // The island's and the streamed world's creatures join here once those layers exist.
   return out;
 }

@@ -191,7 +191,12 @@ void ProgressionShop::open_home_design() {
 void ProgressionShop::clear_rows() {
   // Detached at once: queue_free would keep the old cards in the list's layout
   // until the end of the frame.
-  while (!rows->children().empty()) rows->remove_child(rows->children().back().get());
+  while (!rows->children().empty()) {
+    auto old = rows->remove_child(rows->children().back().get());
+    // Out of the layout now, freed at the end of the frame: the press that
+    // rebuilt the list may still be running in one of these rows.
+    if (tree()) tree()->free_at_end_of_frame(std::move(old));
+  }
 }
 
 void ProgressionShop::refresh() {

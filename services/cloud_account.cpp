@@ -73,11 +73,10 @@ void CloudAccount::build_panel() {
   shade = root->add<ui::ColorRect>("Shade", kShade);
   shade->set_anchors_and_offsets_preset(ui::LayoutPreset::FullRect);
 
-  panel = game && game->presentation ? game->presentation->panel(root, Vec2(0.0f, 0.0f), Vec2(560.0f, 0.0f))
+  panel = game && game->presentation ? game->presentation->panel(root, Vec2(0.0f, 0.0f), Vec2(720.0f, 0.0f))
                                      : root->add<ui::PanelContainer>("Panel");
   panel->set_name("AccountPanel");
   if (!game || !game->presentation) panel->style = FantasyUi::style(kBackground, FantasyUi::GOLD);
-  panel->set_anchors_preset(ui::LayoutPreset::Center);
   auto* column = panel->add<ui::VBoxContainer>("Column");
   column->separation = 10;
   auto* heading = FantasyUi::label(column, "VELLMORA ACCOUNT", 24);

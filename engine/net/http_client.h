@@ -112,7 +112,9 @@ public:
   // blocks the caller.
   bool wait(Id id, double max_seconds);
 
-  // An extra trusted CA file (PEM), added to the system's store; empty for none.
+  // An extra trusted CA file (PEM); empty for none. It takes the place of curl's CA
+  // bundle file while the system's CA folder (/etc/ssl/certs on Debian) stays
+  // trusted, so public sites keep working beside a private CA.
   void set_extra_ca_file(std::string path) { extra_ca_file_ = std::move(path); }
   const std::string& extra_ca_file() const { return extra_ca_file_; }
 

@@ -17,6 +17,10 @@ struct Color {
   static constexpr Color rgb8(int r, int g, int b, int a = 255) {
     return Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
   }
+  // 0xRRGGBB written as a number, opaque.
+  static constexpr Color hex(unsigned rgb) {
+    return rgb8(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff), static_cast<int>(rgb & 0xff));
+  }
   glm::vec4 vec4() const { return {r, g, b, a}; }
   Color with_alpha(float alpha) const { return Color(r, g, b, alpha); }
   Color lerp(const Color& o, float t) const {

@@ -174,6 +174,12 @@ private:
   bool queued_free_ = false;
 };
 
+// The live node with this id as a T, or nullptr (freed, another class, or no id).
+template <class T>
+T* node_by_id(ObjectId id) {
+  return id == kInvalidObjectId ? nullptr : dynamic_cast<T*>(object_db::get(id));
+}
+
 // Gives a node subclass its class name and deep-copy support through its copy
 // constructor. Members that point at other nodes must not be copied blindly:
 // such classes re-resolve them (by path or id) in their own copy constructor.

@@ -20,6 +20,7 @@ SceneTree::SceneTree() : root_(std::make_unique<Node>("root")), root_world_(std:
 }
 
 SceneTree::~SceneTree() {
+  detached_.clear();
   if (root_ && root_->tree_) root_->propagate_exit();
   root_.reset();
 }
@@ -157,6 +158,7 @@ void SceneTree::run_timers(double dt) {
 }
 
 void SceneTree::flush_frees() {
+  detached_.clear();
   while (!free_queue_.empty()) {
     auto q = std::move(free_queue_);
     free_queue_.clear();

@@ -72,6 +72,12 @@ public:
 
   // Deferred calls run at the end of the frame, in order.
   void call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+  // Keeps a node already taken out of the tree alive until the end of the frame:
+  // a list rebuilt from one of its own buttons' presses drops the old rows from
+  // its layout at once, while the pressed button finishes its signal.
+  void free_at_end_of_frame(std::unique_ptr<Node> detached) {
+    if (detached) detached_.push_back(std::move(detached));
+  }
   // A one-shot timer measured in tree time. With `process_always` it also runs while
   // paused. When `owner` is given and freed first, the callback is dropped.
   void create_timer(double seconds, std::function<void()> fn, bool process_always = false,
@@ -182,6 +188,7 @@ private:
   };
   std::vector<Timer> timers_;
   std::vector<ObjectId> free_queue_;
+  std::vector<std::unique_ptr<Node>> detached_;
   std::map<std::string, std::vector<Node*>> groups_;
 
   std::function<void(double)> physics_hook_;

@@ -35,6 +35,10 @@ Gui::~Gui() {
   if (tree_) tree_->set_gui_input_handler(nullptr);
 }
 
+Vec2 Gui::canvas_size_of(const Node& node) {
+  return node.tree() ? of(*node.tree()).canvas_size() : kDesignCanvas;
+}
+
 Gui& Gui::of(SceneTree& tree) {
   Gui& g = tree.root_world()->get_or_create<Gui>();
   if (!g.tree_) g.attach(tree);

@@ -70,6 +70,9 @@ public:
   // The canvas in pixels: 1152 x 648 scaled on mobile, the window size on desktop.
   Vec2 canvas_size() const { return canvas_; }
   void set_canvas_size(Vec2 size) { canvas_ = size; }
+  // The canvas of the tree `node` is in; the design size (1152 x 648) outside a tree.
+  static Vec2 canvas_size_of(const Node& node);
+  static constexpr Vec2 kDesignCanvas{1152.0f, 648.0f};
 
   // Lays out every visible control. Drawing always does; events and queries do
   // when something may have changed since (a new frame, controls added or
@@ -141,7 +144,7 @@ private:
   void handle_drag(InputEvent& e);
 
   SceneTree* tree_ = nullptr;
-  Vec2 canvas_{1152.0f, 648.0f};
+  Vec2 canvas_ = kDesignCanvas;
   Vec2 mouse_{-1.0f};
   ObjectId hovered_ = kInvalidObjectId, focused_ = kInvalidObjectId, pressed_ = kInvalidObjectId;
   double hover_since_ = 0;

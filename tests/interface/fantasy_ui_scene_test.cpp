@@ -381,7 +381,14 @@ TEST_F(Hud, ForgeStacksBelow640PixelsAndStandsSideBySideFrom640) {
     }
     EXPECT_LE(detail.end().x, c.width) << c.width;
     EXPECT_LT(h->close_button->global_rect().end().x, c.width + 0.5f);
-    EXPECT_GT(h->close_button->global_rect().position.x, c.width * 0.7f);
+    EXPECT_GT(h->close_button->global_rect().position.x, c.width * 0.6f);
+    // Never under the settings launcher in the corner.
+    if (auto* corner = tree_->root()->find_child_of<ui::Button>("SettingsLauncher"); corner && corner->is_visible_in_tree()) {
+      const ui::Rect2 a = h->close_button->global_rect(), b = corner->global_rect();
+      EXPECT_TRUE(a.end().x <= b.position.x || b.end().x <= a.position.x || a.end().y <= b.position.y ||
+                  b.end().y <= a.position.y)
+          << c.width << ": the close button is under the settings launcher";
+    }
     EXPECT_EQ(h->title->font_size < 34, c.width < 800) << c.width;
   }
 }

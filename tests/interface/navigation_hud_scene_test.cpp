@@ -54,7 +54,7 @@ protected:
   game::OreDeposit& add_deposit(const std::string& kind, Vec3 at, int remaining = 16) {
     auto* node = game()->add<engine::Node3D>("TestDeposit");
     node->set_position(at);
-    game()->deposits.push_back({kind, node, remaining, 0.0});
+    game()->deposits.push_back({kind, node, remaining, 0.0, node->id()});
     return game()->deposits.back();
   }
 };

@@ -121,7 +121,7 @@ TEST(JsonParse, TreeBudgetBoundsWhatTinyValuesCost) {
       ASSERT_TRUE(r) << shape.name;
       tree = heap_in_use() - before;
     }
-    if (tree == 0) GTEST_SKIP() << "no heap statistics under this allocator (" << shape.name << ")";
+    if (tree == 0) continue;  // no heap statistics under this allocator (a sanitizer's)
     EXPECT_TRUE(parse_json(shape.text, kJsonMaxDepth, 3 * tree)) << shape.name << ", " << tree << " bytes";
     auto refused = parse_json(shape.text, kJsonMaxDepth, tree * 9 / 10);
     ASSERT_FALSE(refused) << shape.name << ", " << tree << " bytes";

@@ -115,15 +115,23 @@ TEST_F(HttpRequests, ErrorStatusesAreFailuresWithTheirStatus) {
 }
 
 TEST_F(HttpRequests, ATimeoutEndsTheRequest) {
-  server.reply("GET", "/slow", ScriptedReply::held());
-  HttpRequestOptions o = get("/slow");
-  o.timeout_seconds = 0.3;
-  const auto r = fetch(o);
-  server.release("GET", "/slow");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->error, HttpError::Timeout);
-  EXPECT_EQ(r->status, 0);
-  EXPECT_FALSE(r->ok());
+  // A reply held back and one merely slow.
+  server.reply("GET", "/held", ScriptedReply::held());
+  auto slow = ScriptedReply::ok("late");
+  slow.delay_ms = 2000;
+  server.reply("GET", "/slow", slow);
+  for (const char* path : {"/held", "/slow"}) {
+    HttpRequestOptions o = get(path);
+    o.timeout_seconds = 0.3;
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = fetch(o);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->error, HttpError::Timeout) << path;
+    EXPECT_EQ(r->status, 0) << path;
+    EXPECT_FALSE(r->ok()) << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900)) << path;
+  }
+  server.release("GET", "/held");
 }
 
 TEST_F(HttpRequests, ABodyPastItsCapIsRefused) {
