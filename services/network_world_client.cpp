@@ -166,6 +166,9 @@ void NetworkWorld::build_client_interface() {
   root->mouse_filter = ui::MouseFilter::Ignore;
   status_label = FantasyUi::label(root, status_line, 16);
   status_label->set_name("Status");
+  // The lines sit over sky and lit stone alike: an outline keeps them readable.
+  status_label->outline_size = 1;
+  status_label->outline_color = engine::Color(0.0f, 0.0f, 0.0f, 0.8f);
   status_label->set_position({16.0f, 14.0f});
   auto* back = root->add<ui::Button>("ReturnOffline", "RETURN OFFLINE");
   FantasyUi::decorate(*back);
@@ -316,11 +319,11 @@ void NetworkWorld::apply_snapshot(const net::Value& data) {
     const std::int64_t pid = int_at(e, "id", -1);
     if (pid < 2 || pid > std::numeric_limits<int>::max()) continue;
     const auto id = static_cast<net::PeerId>(pid);
-    const Vec3 position = vec3_at(e, "position");
     const Vec3 velocity = vec3_at(e, "velocity");
     if (id == own) {
       if (local_player) {
-        local_player->set_global_position(position);
+        // A position that is no place keeps the last one.
+        local_player->set_global_position(vec3_at(e, "position", local_player->global_position()));
         local_player->set_velocity(velocity);
         local_player->stamina = static_cast<float>(std::clamp(real_at(e, "stamina", 100.0), 0.0, 100.0));
         const std::int64_t action = int_at(e, "action");
@@ -347,7 +350,7 @@ void NetworkWorld::apply_snapshot(const net::Value& data) {
       label->set_position({0.0f, 2.8f, 0.0f});
       avatar = holder;
     }
-    avatar->set_global_position(position);
+    avatar->set_global_position(vec3_at(e, "position", avatar->global_position()));
     avatar->set_rotation({0.0f, static_cast<float>(real_at(e, "yaw") + std::numbers::pi), 0.0f});
     std::vector<engine::AnimationPlayer*> animators;
     avatar->find_all(animators);

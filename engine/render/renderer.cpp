@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -61,6 +62,31 @@ Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
 constexpr int kMaxFillLights = 3;
 
+// Program variants. A software rasteriser runs both sides of a branch for every
+// pixel, so features a draw does not use are compiled out instead of skipped by a
+// uniform: the view's (fog, sun shadow, fill lights), the draw's (point lights,
+// visibility fade) and the standard material's (textures, triplanar, unshaded).
+enum Variant : std::uint32_t {
+  kVSkinned = 1u << 0,
+  kVDepth = 1u << 1,
+  kVFaded = 1u << 2,
+  kVFog = 1u << 3,
+  kVShadows = 1u << 4,
+  kVFills = 1u << 5,
+  kVOmni = 1u << 6,
+  kVAlbedoTex = 1u << 7,
+  kVNormalTex = 1u << 8,
+  kVTriplanar = 1u << 9,
+  kVUnshaded = 1u << 10,
+};
+constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded;
+constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
+    {kVSkinned, "SKINNED"},           {kVDepth, "DEPTH_PASS"},       {kVFaded, "FADED"},
+    {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
+    {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
+    {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},
+};
+
 struct FrameBlock {
   Mat4 view, projection, inv_view, inv_projection, shadow;
   Vec4 camera_time, sun_direction, sun_color, ambient, fog, fog_sun, viewport, shadow_params;
@@ -117,6 +143,7 @@ struct Item {
   bool mergeable = false;        // may share one instanced draw with equal neighbours
   bool billboard = false;
   bool fixed_size = false;
+  bool label = false;
   std::array<int, kMaxOmni> lights{};
   int light_count = 0;
   std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
@@ -165,6 +192,30 @@ struct Renderer::Impl {
   std::shared_ptr<StandardMaterial> default_particle_material;
   std::shared_ptr<Mesh> particle_quad;
   RenderStats last, frame;
+
+  // Pass timing (debug): glFinish between passes, wall time per pass.
+  bool timing = false;
+  PassTimes times;
+  std::chrono::steady_clock::time_point mark;
+  void start_timing() {
+    if (!timing) return;
+    glFinish();
+    mark = std::chrono::steady_clock::now();
+  }
+  void lap(double& slot) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    slot += std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+  }
+
+  // Skinning matrices gathered while the draw list is built, uploaded before drawing.
+  struct BoneUpload {
+    GLuint tex;
+    std::vector<Mat4> mats;
+  };
+  std::vector<BoneUpload> bone_uploads;
 
   // Collected per view.
   struct Scene {
@@ -237,9 +288,10 @@ struct Renderer::Impl {
 
   // A spatial program for a material: the standard material ("") or a shader file.
   // nullptr when the file is missing or does not build.
-  Program* spatial(const std::string& path, bool skinned, bool depth) {
-    const std::string key = (path.empty() ? std::string("<standard>") : path) + (skinned ? "|skin" : "") +
-                            (depth ? "|depth" : "");
+  // `variant`: Variant bits. Only the faded variant has a discard, so the others
+  // let the rasteriser reject hidden pixels before shading them.
+  Program* spatial(const std::string& path, std::uint32_t variant) {
+    const std::string key = (path.empty() ? std::string("<standard>") : path) + "|" + std::to_string(variant);
     if (auto it = programs.find(key); it != programs.end()) return it->second.get();
     if (failed_programs.count(key)) return nullptr;
     const std::string user_path = path.empty() ? "shaders/standard.glsl" : path;
@@ -251,8 +303,8 @@ struct Renderer::Impl {
                      {"shaders/scene.frag.glsl", &frag}}))
       return keep(key, nullptr);
     std::string defs = "#version 330 core\n";
-    if (skinned) defs += "#define SKINNED\n";
-    if (depth) defs += "#define DEPTH_PASS\n";
+    for (auto& [bit, name] : kVariantDefines)
+      if (variant & bit) defs += std::string("#define ") + name + "\n";
     if (has_function(user, "vertex")) defs += "#define HAS_VERTEX_HOOK\n";
     if (has_function(user, "fragment")) defs += "#define HAS_FRAGMENT_HOOK\n";
     // Source string 1 is the material's file, so compile errors point into it.
@@ -353,10 +405,7 @@ struct Renderer::Impl {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
-    if (bones_used.insert(mi.id()).second) {
-      glBindTexture(GL_TEXTURE_2D, tex);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, static_cast<GLsizei>(joints), 0, GL_RGBA, GL_FLOAT, mats.data());
-    }
+    if (bones_used.insert(mi.id()).second) bone_uploads.push_back({tex, std::move(mats)});
     return tex;
   }
 
@@ -387,6 +436,22 @@ struct Renderer::Impl {
     std::uint64_t h = 1469598103934665603ull;
     for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
     it.light_key = h;
+  }
+
+  // A stable sort that moves indices, not the (large) items, then places each once.
+  std::vector<Item> opaque_items, transparent_items, caster_items;
+  std::vector<std::uint32_t> sort_order;
+  std::vector<Item> sorted;
+  template <class Less>
+  void sort_items(std::vector<Item>& items, Less less) {
+    sort_order.resize(items.size());
+    for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
+    std::stable_sort(sort_order.begin(), sort_order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return less(items[a], items[b]); });
+    sorted.clear();
+    sorted.reserve(items.size());
+    for (std::uint32_t i : sort_order) sorted.push_back(items[i]);
+    items.swap(sorted);
   }
 
   std::size_t push_instance(const Mat4& m, const Vec4& color) {
@@ -568,41 +633,78 @@ struct Renderer::Impl {
   struct MaterialPrograms {
     std::uint64_t renderer = 0;
     std::string path;
-    Program* programs[4] = {};  // skinned x depth
-    bool resolved[4] = {};
-    bool fallback[4] = {};
+    const StandardMaterial* standard = nullptr;  // the material, when it is one
+    const ShaderMaterial* shader = nullptr;
+    struct Entry {
+      std::uint32_t variant;
+      Program* program;
+      bool fallback;
+    };
+    std::vector<Entry> entries;
   };
 
-  Program* program_for(Material*& m, bool skinned, bool depth) {
+  static std::uint32_t material_variant(const StandardMaterial* sm) {
+    if (!sm) return 0;
+    std::uint32_t v = 0;
+    // As bind_material: a texture without pixels (no image, no GPU target) is unused.
+    auto has_pixels = [](const std::shared_ptr<Texture>& t) {
+      return t && (t->gpu_data || (t->image() && !t->image()->empty()));
+    };
+    if (has_pixels(sm->albedo_texture)) v |= kVAlbedoTex;
+    if (has_pixels(sm->normal_texture)) v |= kVNormalTex;
+    if (sm->triplanar) v |= kVTriplanar;
+    if (sm->unshaded) v |= kVUnshaded;
+    return v;
+  }
+
+  const StandardMaterial* standard_of(Material* m) const {
     auto* cache = static_cast<MaterialPrograms*>(m->gpu_data.get());
-    auto* sh = dynamic_cast<ShaderMaterial*>(m);
-    const std::string& path = sh ? sh->shader_path : std::string();
+    return cache && cache->renderer == serial ? cache->standard : dynamic_cast<StandardMaterial*>(m);
+  }
+
+  // `variant`: the draw's Variant bits, without the material's (added here).
+  Program* program_for(Material*& m, std::uint32_t variant) {
+    auto* cache = static_cast<MaterialPrograms*>(m->gpu_data.get());
+    static const std::string kStandard;
+    // A material's type never changes, so the cache keeps what it is.
+    const ShaderMaterial* sh = cache && cache->renderer == serial ? cache->shader : dynamic_cast<ShaderMaterial*>(m);
+    const std::string& path = sh ? sh->shader_path : kStandard;
     if (!cache || cache->renderer != serial || cache->path != path) {
       auto fresh = std::make_shared<MaterialPrograms>();
       fresh->renderer = serial;
       fresh->path = path;
+      fresh->shader = sh;
+      fresh->standard = dynamic_cast<StandardMaterial*>(m);
       m->gpu_data = fresh;
       cache = fresh.get();
     }
-    const int k = (skinned ? 1 : 0) + (depth ? 2 : 0);
-    if (!cache->resolved[k]) {
-      Program* p = spatial(path, skinned, depth);
-      if (!p && !path.empty()) {
-        // A missing or broken shader file draws with the default material instead.
-        p = spatial("", skinned, depth);
-        cache->fallback[k] = true;
+    // Depth programs shade nothing: only what moves vertices or drops pixels counts.
+    if (variant & kVDepth) variant &= kVSkinned | kVDepth | kVFaded;
+    else variant |= material_variant(cache->standard);
+    const MaterialPrograms::Entry* found = nullptr;
+    for (auto& e : cache->entries)
+      if (e.variant == variant) {
+        found = &e;
+        break;
       }
-      cache->programs[k] = p;
-      cache->resolved[k] = true;
+    if (!found) {
+      MaterialPrograms::Entry e{variant, spatial(path, variant), false};
+      if (!e.program && !path.empty()) {
+        // A missing or broken shader file draws with the default material instead.
+        e.program = spatial("", variant & ~kMaterialVariants);
+        e.fallback = true;
+      }
+      cache->entries.push_back(e);
+      found = &cache->entries.back();
     }
-    if (cache->fallback[k]) m = default_material.get();
-    return cache->programs[k];
+    if (found->fallback) m = default_material.get();
+    return found->program;
   }
 
   // `collected`: the owner's nodes when already walked (saves a second walk).
   void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
                    GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st,
-                   Scene* collected = nullptr);
+                   Scene* collected = nullptr, bool submit = true);
   void render_viewport(SubViewport& vp, double time, RenderStats& total);
 };
 
@@ -610,7 +712,7 @@ struct Renderer::Impl {
 
 void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env,
                                  int w, int h, GLuint out_fbo, double time, bool transparent_bg,
-                                 bool out_is_srgb_texture, RenderStats& st, Scene* collected) {
+                                 bool out_is_srgb_texture, RenderStats& st, Scene* collected, bool submit) {
   st = RenderStats{};
   st.views = 1;
   if (w <= 0 || h <= 0) return;
@@ -621,6 +723,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   Scene& sc = !camera ? empty : collected ? *collected : walked;
   (void)world;
   bones_used.clear();
+  bone_uploads.clear();
   stream.clear();
 
   // Camera.
@@ -729,7 +832,15 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   // Build draw items.
-  std::vector<Item> opaque, transparent, casters;
+  const std::uint32_t view_variant = (fb.fog.w > 0.0f ? kVFog : 0u) | (shadows ? kVShadows : 0u) |
+                                     (fills > 0 ? kVFills : 0u);
+  // Kept between frames so their storage is reused.
+  std::vector<Item>& opaque = opaque_items;
+  std::vector<Item>& transparent = transparent_items;
+  std::vector<Item>& casters = caster_items;
+  opaque.clear();
+  transparent.clear();
+  casters.clear();
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
     if (vi.visibility_range_end > 0.0f) {
@@ -754,25 +865,28 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   auto add_caster = [&](Item base, const AABB& box) {
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
     Material* m = base.material;
-    base.prog = program_for(m, base.bones != 0, true);
+    base.prog = program_for(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u));
     base.material = m;
     if (!base.prog) return;
     base.pass = 0;
     casters.push_back(base);
   };
+  bool adding_label = false;
   auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
     for_passes(base.material, [&](Material* m, int pass) {
       Item it = base;
       it.material = m;
-      it.prog = program_for(it.material, it.bones != 0, false);
+      pick_lights(it, box, omnis);
+      it.prog = program_for(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
+                                             (it.light_count ? kVOmni : 0u));
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;
       it.own_instance = base.own_instance;
       it.mergeable = mergeable;
-      pick_lights(it, box, omnis);
+      it.label = adding_label;
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
-      if (auto* sm = dynamic_cast<StandardMaterial*>(it.material)) {
+      if (auto* sm = standard_of(it.material)) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
       }
@@ -781,14 +895,14 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   };
 
   for (auto* mi : sc.meshes) {
-    const AABB box = mi->aabb().transformed(mi->global_transform());
+    GpuMesh* gm = gpu_mesh(*mi->mesh);
+    const AABB box = gm->bounds.transformed(mi->global_transform());
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
     const bool seen = colour && visibility(*mi, box, fade);
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
-    GpuMesh* gm = gpu_mesh(*mi->mesh);
     const Mat4 world_m = mi->global_transform().to_mat4();
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
@@ -947,7 +1061,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     auto mesh = lb->draw_mesh();
     st.label_layouts += static_cast<int>(lb->layouts() - layouts);
     if (mesh->surfaces.empty()) continue;
+    adding_label = true;
     if (add_flat(*lb, *mesh, lb->draw_material().get(), lb->aabb(), lb->fixed_size && lb->billboard)) ++st.labels;
+    adding_label = false;
   }
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
@@ -956,7 +1072,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     return a.light_count == b.light_count &&
            std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
   };
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+  sort_items(opaque, [](const Item& a, const Item& b) {
     return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
            std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
@@ -989,7 +1105,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     list = std::move(out);
   };
   merge(opaque, true);
-  std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+  // Opaque draws that write depth go first: the sky is drawn after them, only where
+  // none of them is.
+  auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
+  const auto depth_end = std::stable_partition(opaque.begin(), opaque.end(), writes_depth);
+  const std::size_t depth_writers = static_cast<std::size_t>(depth_end - opaque.begin());
+  sort_items(transparent, [](const Item& a, const Item& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
@@ -999,10 +1120,19 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.offset = push_instance(it.instance, it.instance_color);
       it.own_instance = false;
     }
-  std::stable_sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) {
+  sort_items(casters, [](const Item& a, const Item& b) {
     return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
   });
   merge(casters, false);
+  if (!submit) return;
+  start_timing();
+
+  for (auto& b : bone_uploads) {
+    glBindTexture(GL_TEXTURE_2D, b.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, static_cast<GLsizei>(b.mats.size()), 0, GL_RGBA, GL_FLOAT,
+                 b.mats.data());
+  }
+  bone_uploads.clear();
 
   // Upload the frame's instance stream.
   if (!stream_vbo) glGenBuffers(1, &stream_vbo);
@@ -1043,6 +1173,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     draw_list(casters, omnis, true, st);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
+  lap(times.shadow);
 
   // Colour pass into the HDR target.
   ViewTargets& targets = hdr_targets[{w, h}];
@@ -1061,6 +1192,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   if (transparent_bg) glClearColor(0, 0, 0, 0);
   else glClearColor(clear.r, clear.g, clear.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  lap(times.sky);
+  // Bound even without shadows: a sampler2DShadow needs a depth texture.
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  std::vector<Item> late_opaque(opaque.begin() + static_cast<std::ptrdiff_t>(depth_writers), opaque.end());
+  opaque.resize(depth_writers);
+  draw_list(opaque, omnis, false, st);
+  lap(times.opaque);
+  // The sky at the far plane, where nothing opaque is.
   if (sky && camera) {
     Program* sp = nullptr;
     ShaderMaterial* sm = env->sky_material.get();
@@ -1072,21 +1214,32 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (sp) {
       glUseProgram(sp->id);
       if (sm) set_shader_uniforms(*sp, *sm);
-      glDisable(GL_DEPTH_TEST);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
       glDisable(GL_BLEND);
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
       glBindVertexArray(empty_vao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthMask(GL_TRUE);
     }
   }
-  // Bound even without shadows: a sampler2DShadow needs a depth texture.
-  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
-  glBindTexture(GL_TEXTURE_2D, shadow_tex);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  draw_list(opaque, omnis, false, st);
-  draw_list(transparent, omnis, false, st);
+  lap(times.sky);
+  draw_list(late_opaque, omnis, false, st);
+  lap(times.opaque);
+  if (timing) {
+    // Timed apart: labels after the other transparent draws.
+    std::stable_partition(transparent.begin(), transparent.end(), [](const Item& it) { return !it.label; });
+    auto first_label = std::find_if(transparent.begin(), transparent.end(), [](const Item& it) { return it.label; });
+    std::vector<Item> labels(first_label, transparent.end());
+    transparent.erase(first_label, transparent.end());
+    draw_list(transparent, omnis, false, st);
+    lap(times.transparent);
+    draw_list(labels, omnis, false, st);
+    lap(times.labels);
+  } else {
+    draw_list(transparent, omnis, false, st);
+  }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
@@ -1098,7 +1251,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glDisable(GL_CULL_FACE);
   glBindVertexArray(empty_vao);
   if (glow) {
-    const int gw = std::max(1, w / 2), gh = std::max(1, h / 2);
+    // A quarter-size chain: the glow is a wide blur, so its detail is not seen; the
+    // blur steps keep their size on screen (half-size texels).
+    const int gw = std::max(1, w / 4), gh = std::max(1, h / 4);
+    const float step_w = std::max(1.0f, float(w) / 2.0f), step_h = std::max(1.0f, float(h) / 2.0f);
     glow_a.ensure(gw, gh, GL_RGBA16F, GL_HALF_FLOAT, false);
     glow_b.ensure(gw, gh, GL_RGBA16F, GL_HALF_FLOAT, false);
     glViewport(0, 0, gw, gh);
@@ -1106,7 +1262,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUseProgram(bright->id);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
-    glUniform2f(bright->loc("u_texel"), 1.0f / float(w), 1.0f / float(h));
+    // Four bilinear taps a texel off the centre: a 4 x 4 box of the source.
+    glUniform2f(bright->loc("u_texel"), 2.0f / float(w), 2.0f / float(h));
     glUniform1f(bright->loc("u_threshold"), env->glow_hdr_threshold);
     glUniform1f(bright->loc("u_bloom"), std::max(0.0f, env->glow_bloom));
     glUniform1f(bright->loc("u_strength"), std::max(0.0f, env->glow_strength));
@@ -1116,14 +1273,15 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     for (int pass = 0; pass < 3; ++pass) {
       glBindFramebuffer(GL_FRAMEBUFFER, glow_b.fbo);
       glBindTexture(GL_TEXTURE_2D, glow_a.color);
-      glUniform2f(blur->loc("u_step"), spread * (1 + pass) / float(gw), 0.0f);
+      glUniform2f(blur->loc("u_step"), spread * (1 + pass) / step_w, 0.0f);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glBindFramebuffer(GL_FRAMEBUFFER, glow_a.fbo);
       glBindTexture(GL_TEXTURE_2D, glow_b.color);
-      glUniform2f(blur->loc("u_step"), 0.0f, spread * (1 + pass) / float(gh));
+      glUniform2f(blur->loc("u_step"), 0.0f, spread * (1 + pass) / step_h);
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   }
+  lap(times.bloom);
 
   // Tone map into the output.
   glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
@@ -1146,6 +1304,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
+  lap(times.tonemap);
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindVertexArray(0);
   glUseProgram(0);
@@ -1180,7 +1339,10 @@ void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& 
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : vp.environment;
   if (!env) env = WorldEnvironment::current_in(vp.world());
   RenderStats st;
+  const bool timed = timing;
+  timing = false;  // the main view's passes only; the whole viewport is timed apart
   render_view(&vp, vp.world(), cam, env, size.x, size.y, target->t.fbo, time, vp.transparent_bg, true, st, &inner);
+  timing = timed;
   total += st;
   vp._mark_rendered();
   if (vp.update_mode == SubViewport::UpdateMode::Once) vp.update_mode = SubViewport::UpdateMode::Disabled;
@@ -1202,7 +1364,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   im.bright = im.post_program("bloom_bright.frag.glsl", ok);
   im.blur = im.post_program("bloom_blur.frag.glsl", ok);
   im.tonemap = im.post_program("tonemap.frag.glsl", ok);
-  if (!ok || !im.spatial("", false, false)) {
+  if (!ok || !im.spatial("", 0)) {
     if (error) *error = "the engine's shaders could not be built (see the log)";
     return nullptr;
   }
@@ -1220,7 +1382,10 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   im.hdr_used.clear();
   Impl::Scene top;
   im.collect(tree.root(), top);
+  im.times = PassTimes{};
+  im.start_timing();
   for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
+  im.lap(im.times.viewports);
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
@@ -1246,6 +1411,20 @@ void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::s
 
 const RenderStats& Renderer::stats() const { return impl_->last; }
 const RenderStats& Renderer::frame_stats() const { return impl_->frame; }
+void Renderer::set_pass_timing(bool on) { impl_->timing = on; }
+const PassTimes& Renderer::pass_times() const { return impl_->times; }
+
+void Renderer::build_draw_list(SceneTree& tree, int width, int height) {
+  Impl& im = *impl_;
+  Impl::Scene top;
+  im.collect(tree.root(), top);
+  World3D* world = tree.root_world();
+  Camera3D* cam = Camera3D::current_in(world);
+  std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
+  RenderStats st;
+  im.render_view(tree.root(), world, cam, env, width, height, 0, tree.time(), false, false, st, &top, false);
+}
+
 void Renderer::set_shadow_map_size(int size) { impl_->shadow_size = std::clamp(size, 256, 8192); }
 int Renderer::shadow_map_size() const { return impl_->shadow_size; }
 

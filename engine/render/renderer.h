@@ -5,9 +5,10 @@
 // One view: collect the world's visible nodes (skipping hidden subtrees and
 // offscreen viewports, which are drawn first into their own textures), frustum
 // cull by bounds, render the sun's shadow map, then into an HDR target: the
-// background (colour or sky shader), opaque draws sorted by material and mesh
-// (repeated meshes merged into instanced draws), then alpha/additive draws back to
-// front; finally bloom and tone mapping into the output framebuffer.
+// opaque draws sorted by material and mesh (repeated meshes merged into instanced
+// draws), the sky shader where nothing opaque is, then
+// alpha/additive draws back to front; finally bloom (a quarter-size chain) and tone
+// mapping into the output framebuffer.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,20 @@ struct RenderStats {
   RenderStats& operator+=(const RenderStats& o);
 };
 
+// Wall time of each pass of the last frame in milliseconds, when pass timing is on.
+// Every pass is bracketed by glFinish, so the frame runs slower while timing.
+struct PassTimes {
+  double viewports = 0;    // offscreen viewports (whole views)
+  double shadow = 0;       // the sun's shadow map
+  double sky = 0;          // clear and background
+  double opaque = 0;
+  double transparent = 0;  // alpha and additive draws, labels excepted
+  double labels = 0;       // 3D text labels
+  double bloom = 0;
+  double tonemap = 0;      // tone mapping into the output
+  double total() const { return viewports + shadow + sky + opaque + transparent + labels + bloom + tonemap; }
+};
+
 class Renderer {
 public:
   // nullptr, with a message in `error`, when the engine's shaders cannot be built.
@@ -57,6 +72,14 @@ public:
   // The last main view's counters, and the sum over every view of the last frame.
   const RenderStats& stats() const;
   const RenderStats& frame_stats() const;
+
+  // Debug: time each pass of the main view (see PassTimes).
+  void set_pass_timing(bool on);
+  const PassTimes& pass_times() const;
+  // Builds the main view's draw list (walk, cull, lights, sort, merge) without
+  // drawing it: the frame's own CPU side, for benchmarks. GL is touched only for
+  // first uploads of meshes and programs, which a drawn frame has already done.
+  void build_draw_list(SceneTree& tree, int width, int height);
 
   void set_shadow_map_size(int size);
   int shadow_map_size() const;

@@ -157,6 +157,11 @@ std::vector<ReceivedRequest> HttpTestServer::received() const {
   return received_;
 }
 
+bool HttpTestServer::wait_for_held(std::size_t count, double seconds) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return holding_ >= count; });
+}
+
 bool HttpTestServer::wait_for_requests(std::size_t count, double seconds) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return received_.size() >= count; });
@@ -202,6 +207,22 @@ void HttpTestServer::install() {
       for (const auto& [k, v] : result->headers)
         if (!iequals(k, "Content-Length") && !iequals(k, "Transfer-Encoding")) res.headers.emplace(k, v);
       res.body = result->body;
+      // A scripted hold on a forwarded route: the service has answered, the
+      // reply waits until the test releases it.
+      lock.lock();
+      if (auto held = routes_.find(got.method + " " + got.path); held != routes_.end() && !held->second.replies.empty()) {
+        Route& route = held->second;
+        const bool hold = route.replies[std::min(route.next, route.replies.size() - 1)].hold;
+        ++route.next;
+        if (hold) {
+          const std::size_t seen = route.released;
+          const std::string key = held->first;
+          ++holding_;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return stopping_ || routes_[key].released > seen; });
+          --holding_;
+        }
+      }
       return;
     }
 

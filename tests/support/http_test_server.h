@@ -93,6 +93,8 @@ public:
   // Successive requests get successive replies; the last one repeats.
   void reply_sequence(const std::string& method, const std::string& path, std::vector<ScriptedReply> replies);
   // Requests whose path starts with `prefix` go to `base_url` + path (any method).
+  // When METHOD PATH of a forwarded request is scripted and its turn is held(),
+  // the request reaches the service at once and only the reply is held back.
   void forward(const std::string& prefix, const std::string& base_url);
   // Lets held replies of METHOD PATH go.
   void release(const std::string& method, const std::string& path);
@@ -100,6 +102,8 @@ public:
   std::vector<ReceivedRequest> received() const;
   // Waits until at least `count` requests have arrived (true) or `seconds` pass.
   bool wait_for_requests(std::size_t count, double seconds) const;
+  // Waits until at least `count` forwarded replies are being held back.
+  bool wait_for_held(std::size_t count, double seconds) const;
 
 private:
   struct Route {
@@ -119,6 +123,7 @@ private:
   std::map<std::string, Route> routes_;  // key "METHOD PATH"
   std::vector<std::pair<std::string, std::string>> forwards_;
   std::vector<ReceivedRequest> received_;
+  std::size_t holding_ = 0;
 };
 
 }  // namespace testing_support

@@ -195,6 +195,7 @@ GpuMesh* gpu_mesh(const Mesh& m) {
   }
   auto g = std::make_shared<GpuMesh>();
   for (auto& s : m.surfaces) g->surfaces.push_back(upload_surface(s));
+  g->bounds = m.aabb();
   m.gpu_data = g;
   m.gpu_version = m.version();
   return g.get();

@@ -107,6 +107,7 @@ struct GpuSurface {
 
 struct GpuMesh {
   std::vector<GpuSurface> surfaces;
+  AABB bounds;  // of the uploaded vertices, so culling does not walk them each frame
   std::uint64_t context = current_context();
   ~GpuMesh();
 };

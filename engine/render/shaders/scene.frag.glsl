@@ -30,10 +30,12 @@ float vm_sun_shadow(vec3 world, vec3 n) {
   vec4 sc = u_shadow_matrix * vec4(p, 1.0);
   if (sc.x <= 0.0 || sc.x >= 1.0 || sc.y <= 0.0 || sc.y >= 1.0 || sc.z >= 1.0) return 1.0;
   float t = u_shadow_params.x;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(u_shadow_map, vec3(sc.xy + vec2(x, y) * t, sc.z - u_shadow_params.y));
-  float s = sum / 9.0;
+  // Four filtered taps 0.75 texel off the centre: about the penumbra of a 3 x 3
+  // grid of taps, at less than half the lookups.
+  float z = sc.z - u_shadow_params.y;
+  float o = 0.75 * t;
+  float s = 0.25 * (texture(u_shadow_map, vec3(sc.xy + vec2(-o, -o), z)) + texture(u_shadow_map, vec3(sc.xy + vec2(o, -o), z)) +
+                    texture(u_shadow_map, vec3(sc.xy + vec2(-o, o), z)) + texture(u_shadow_map, vec3(sc.xy + vec2(o, o), z)));
   return mix(s, 1.0, smoothstep(max_d * 0.85, max_d, dist));
 }
 
@@ -46,7 +48,9 @@ vec3 vm_light(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular
 }
 
 void main() {
+#ifdef FADED
   if (u_fade < 1.0 && u_fade < vm_bayer4(gl_FragCoord.xy)) discard;
+#endif
   WORLD_POSITION = v_world_pos;
   LOCAL_POSITION = v_local_pos;
   FRONT_FACING = gl_FrontFacing;
@@ -89,13 +93,20 @@ void main() {
     color = u_ambient.rgb * (diffuse + specular * 0.5);
     if (SUN_ENERGY > 0.0) {
       vec3 l = normalize(SUN_DIRECTION);
+#ifdef SUN_SHADOWS
       float sh = vm_sun_shadow(WORLD_POSITION, n);
+#else
+      float sh = 1.0;
+#endif
       color += vm_light(n, v, l, SUN_COLOR * SUN_ENERGY * sh, diffuse, specular, shininess, spec_k);
     }
+#ifdef FILL_LIGHTS
     for (int i = 0; i < 3; ++i)
       if (u_fill_direction[i].w > 0.0)
         color += vm_light(n, v, normalize(u_fill_direction[i].xyz), u_fill_color[i].rgb * u_fill_direction[i].w, diffuse,
                           specular, shininess, spec_k);
+#endif
+#ifdef OMNI_LIGHTS
     for (int i = 0; i < u_omni_count && i < MAX_OMNI; ++i) {
       vec3 d = u_omni_pos_range[i].xyz - WORLD_POSITION;
       float dist = length(d);
@@ -104,8 +115,10 @@ void main() {
       float att = pow(max(1.0 - dist / range, 0.0), u_omni_color_atten[i].w);
       color += vm_light(n, v, d / max(dist, 1e-4), u_omni_color_atten[i].rgb * att, diffuse, specular, shininess, spec_k);
     }
+#endif
   }
   color += EMISSION;
+#ifdef FOG
   if (u_fog.w > 0.0) {
     float dist = length(WORLD_POSITION - CAMERA_POSITION);
     float f = 1.0 - exp(-u_fog.w * dist);
@@ -119,6 +132,7 @@ void main() {
     else
       color = mix(color, fc, f);
   }
+#endif
   frag_color = vec4(color, clamp(ALPHA, 0.0, 1.0));
 #endif
 }

@@ -1,6 +1,7 @@
 // The standard material as a fragment() hook: albedo colour and texture, vertex
 // colours, normal maps (derivative-based, no tangents needed), world triplanar
-// mapping, emission, roughness and metallic.
+// mapping, emission, roughness and metallic. The renderer compiles one variant per
+// set of features in use (STD_* defines), so unused paths cost nothing.
 uniform vec4 u_albedo;  // linear
 uniform int u_use_albedo_tex;
 uniform sampler2D u_albedo_tex;
@@ -41,13 +42,16 @@ void fragment() {
   vec4 base = u_albedo * INSTANCE_COLOR;
   if (u_vertex_color != 0) base *= COLOR;
   vec3 n = NORMAL;
-  if (u_triplanar != 0) {
+#ifdef STD_TRIPLANAR
+  {
     vec3 w = pow(abs(n), vec3(4.0));
     w /= max(w.x + w.y + w.z, 1e-5);
     vec3 p = WORLD_POSITION * u_triplanar_scale;
-    if (u_use_albedo_tex != 0)
-      base *= texture(u_albedo_tex, p.zy) * w.x + texture(u_albedo_tex, p.xz) * w.y + texture(u_albedo_tex, p.xy) * w.z;
-    if (u_use_normal_tex != 0) {
+#ifdef STD_ALBEDO_TEX
+    base *= texture(u_albedo_tex, p.zy) * w.x + texture(u_albedo_tex, p.xz) * w.y + texture(u_albedo_tex, p.xy) * w.z;
+#endif
+#ifdef STD_NORMAL_TEX
+    {
       // Whiteout blend of the three projected normal maps.
       vec3 tx = vm_unpack_normal(texture(u_normal_tex, p.zy));
       vec3 ty = vm_unpack_normal(texture(u_normal_tex, p.xz));
@@ -57,16 +61,26 @@ void fragment() {
       tz = vec3(tz.xy + n.xy, abs(tz.z) * n.z);
       n = normalize(tx.zyx * w.x + ty.xzy * w.y + tz.xyz * w.z);
     }
-  } else {
-    vec2 uv = UV * u_uv_scale;
-    if (u_use_albedo_tex != 0) base *= texture(u_albedo_tex, uv);
-    if (u_use_normal_tex != 0) n = vm_perturb_normal(n, WORLD_POSITION, uv, normalize(vm_unpack_normal(texture(u_normal_tex, uv))));
+#endif
   }
+#else
+  vec2 uv = UV * u_uv_scale;
+#ifdef STD_ALBEDO_TEX
+  base *= texture(u_albedo_tex, uv);
+#endif
+#ifdef STD_NORMAL_TEX
+  n = vm_perturb_normal(n, WORLD_POSITION, uv, normalize(vm_unpack_normal(texture(u_normal_tex, uv))));
+#endif
+#endif
   NORMAL = n;
   ALBEDO = base.rgb;
   ALPHA = base.a;
   ROUGHNESS = u_roughness;
   METALLIC = u_metallic;
   EMISSION = u_emission;
-  UNSHADED = u_unshaded != 0;
+#ifdef STD_UNSHADED
+  UNSHADED = true;
+#else
+  UNSHADED = false;
+#endif
 }
