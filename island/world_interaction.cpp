@@ -39,11 +39,25 @@ void WorldInteraction::setup(Survival& g) {
 
 // The island's placement --------------------------------------------------------
 
-bool WorldInteraction::placing() const { return false; }
-void WorldInteraction::set_context_target(const Vec3& /*at*/) {}
-void WorldInteraction::turn_placement() {}
-void WorldInteraction::confirm_placement() {}
-void WorldInteraction::cancel_placement() {}
+bool WorldInteraction::placing() const { return game && game->island && game->island->placing; }
+
+void WorldInteraction::set_context_target(const Vec3& at) {
+  if (!game || !game->island) return;
+  game->island->context_target = at;
+  game->island->has_context_target = true;
+}
+
+void WorldInteraction::turn_placement() {
+  if (game && game->island) game->island->rotate_placement();
+}
+
+void WorldInteraction::confirm_placement() {
+  if (game && game->island) game->island->confirm_placement();
+}
+
+void WorldInteraction::cancel_placement() {
+  if (game && game->island) game->island->cancel_placement();
+}
 
 bool WorldInteraction::mobile() const { return game && game->player && game->player->mobile_mode; }
 bool WorldInteraction::controls_locked() const { return !game || !game->player || game->player->controls_locked; }

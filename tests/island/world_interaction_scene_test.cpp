@@ -4,12 +4,15 @@
 #include "island/world_interaction.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/environment_art.h"
 #include "core/level_plot.h"
 #include "engine/render/camera3d.h"
 #include "engine/ui/ui.h"
 #include "interface/mobile_controls.h"
+#include "island/island_survival.h"
+#include "island/progression_shop.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -96,6 +99,128 @@ protected:
     return b;
   }
 };
+
+// A player standing on open ground with the construction skill and materials,
+// placing a campfire; `ground` is a screen point whose level ground lies 4 to 8 m ahead.
+class Placing : public Pointer {
+protected:
+  void begin(std::vector<std::string> args) {
+    start(std::move(args));
+    ui::Gui::of(*tree_).set_canvas_size(Vec2(1152, 648));
+    game()->progression->skills["construction"] = 1;
+    island()->materials["planks"] = 40;
+    island()->materials["blocks"] = 40;
+    player()->gravity = 0;
+    const EnvironmentArt* art = game()->terrain();
+    // Levelled ground around an open spot, and a heading from which the camera sees
+    // it 4 to 8 m away.
+    const Vec3 spot(-25.0f, float(art->height_at(-25, 2)), 2.0f);
+    ASSERT_FALSE(WorldInteraction::protected_route(art, spot));
+    island()->add_plot(spot);
+    for (const float yaw : {0.0f, 1.57f, 3.14f, -1.57f}) {
+        if (found_) break;
+        player()->set_global_position(spot);
+        player()->yaw = yaw;
+        player()->_update_camera();
+        for (float y = 640; y > 200 && !found_; y -= 8) {
+          const WorldInteraction::GroundHit hit = wi()->ground_pick(Vec2(700, y));
+          if (!hit) continue;
+          const double d = glm::distance(*hit.position, spot);
+          if (d > 4 && d < 8 && !WorldInteraction::protected_route(art, *hit.position)) {
+            ground = Vec2(700, y);
+            found_ = true;
+          }
+        }
+      }
+    ASSERT_TRUE(found_) << "no open ground ahead of the camera";
+    island()->start_placement("campfire");
+    ASSERT_TRUE(island()->placing);
+  }
+  game::IslandSurvival* island() const { return game()->island; }
+  void mouse(bool down, Vec2 at) { tree_->push_input(InputEvent::mouse_button_event(engine::mouse_button::LEFT, down, at)); }
+  Vec2 ground{0.0f};
+
+private:
+  bool found_ = false;
+};
+
+TEST_F(Placing, AClickOnTheGroundMovesTheGhostAndPlacesIt) {
+  begin({"--test-mode"});
+  const std::size_t before = island()->buildings.size();
+  mouse(true, ground);
+  EXPECT_TRUE(wi()->desktop_drag);
+  ASSERT_TRUE(island()->has_context_target);
+  const Vec3 first = island()->context_target;
+  // Dragging moves the ghost along; the release places it there.
+  const Vec2 moved = ground + Vec2(-40, 0);
+  tree_->push_input(InputEvent::mouse_motion(moved, Vec2(-40, 0)));
+  EXPECT_NE(island()->context_target, first);
+  const Vec3 dropped = island()->context_target;
+  mouse(false, moved);
+  EXPECT_FALSE(wi()->desktop_drag);
+  ASSERT_EQ(island()->buildings.size(), before + 1) << game()->message;
+  EXPECT_NEAR(glm::distance(island()->buildings.back().position(), dropped), 0.0, 1e-3);
+  EXPECT_FALSE(island()->placing);
+}
+
+TEST_F(Placing, ReleasingOverAPanelOrTheSkyPlacesNothing) {
+  begin({"--test-mode"});
+  const std::size_t before = island()->buildings.size();
+  ui::Button* over = button_on(120, {{20, 20}, {200, 60}});
+  mouse(true, ground);
+  const Vec3 target = island()->context_target;
+  mouse(false, Vec2(100, 40));
+  EXPECT_FALSE(wi()->desktop_drag) << "the drag ends";
+  EXPECT_EQ(island()->buildings.size(), before);
+  EXPECT_TRUE(island()->placing);
+  // A press on the panel is the panel's; the sky neither moves the ghost nor places.
+  mouse(true, Vec2(100, 40));
+  EXPECT_FALSE(wi()->desktop_drag);
+  mouse(false, Vec2(100, 40));
+  over->hide();
+  ASSERT_FALSE(wi()->ground_pick(Vec2(700, 5)));
+  mouse(true, Vec2(700, 5));
+  EXPECT_EQ(island()->context_target, target) << "the ghost stays";
+  mouse(false, Vec2(700, 5));
+  EXPECT_EQ(island()->buildings.size(), before);
+  // R turns the piece; Escape ends the placement.
+  press(engine::key::R);
+  EXPECT_NEAR(island()->angle, std::numbers::pi / 2, 1e-9);
+  press(engine::key::ESCAPE);
+  EXPECT_FALSE(island()->placing);
+}
+
+TEST_F(Placing, AFingerMovesTheGhostButNeverFromAControlTheStickOrAButton) {
+  begin({"--test-mode", "--mobile-preview"});
+  game::MobileControls* mc = game()->mobile_controls;
+  ASSERT_NE(mc, nullptr);
+  mc->layout_buttons();
+  ui::Button* control = button_on(120, {{500, 20}, {200, 60}});
+  const std::size_t before = island()->buildings.size();
+  const Vec2 attack = mc->buttons.at("ATTACK").position + Vec2(3);
+  // A touch on a control, in the stick's strip or on a button's square never moves the ghost.
+  for (const Vec2 at : {Vec2(600, 50), Vec2(200, 500), attack}) {
+    island()->has_context_target = false;
+    tree_->push_input(InputEvent::touch(1, true, at));
+    EXPECT_EQ(wi()->finger, -1) << at.x << ", " << at.y;
+    EXPECT_FALSE(island()->has_context_target) << at.x << ", " << at.y;
+    tree_->push_input(InputEvent::touch(1, false, at));
+  }
+  EXPECT_EQ(island()->buildings.size(), before) << "a touch never places";
+  (void)control;
+  // A finger on the world moves the ghost, and its drag moves it along.
+  tree_->push_input(InputEvent::touch(2, true, ground));
+  EXPECT_EQ(wi()->finger, 2);
+  ASSERT_TRUE(island()->has_context_target);
+  const Vec3 first = island()->context_target;
+  EXPECT_EQ(mc->look_finger, -1) << "the look area did not take it";
+  tree_->push_input(InputEvent::drag(2, ground + Vec2(-40, 0), Vec2(-40, 0)));
+  EXPECT_NE(island()->context_target, first);
+  tree_->push_input(InputEvent::touch(2, false, ground + Vec2(-40, 0)));
+  EXPECT_EQ(wi()->finger, -1);
+  EXPECT_EQ(island()->buildings.size(), before);
+  EXPECT_TRUE(island()->placing) << "PLACE confirms on a touch screen";
+}
 
 TEST_F(Pointer, SitsOnItsLayerWithAHiddenPanelThatCountsForTheLock) {
   start({"--test-mode"});
