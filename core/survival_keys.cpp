@@ -12,6 +12,7 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -57,11 +58,12 @@ void Survival::_menu_state(bool capture) {
   const bool locked = controls_finished || menu_panel_open();
   if (player) {
     player->controls_locked = locked;
-    // The island's building placement keeps the mouse free, and so will the world
-    // pointer's cursor mode once that module exists. The player itself refuses
-    // capture in touch mode, without focus and after Escape until the next click.
+    // The island's building placement and the world pointer's cursor mode keep the
+    // mouse free. The player itself refuses capture in touch mode, without focus
+    // and after Escape until the next click.
     const bool placing = island && island->placing;
-    player->set_mouse_capture(capture && !locked && !placing);
+    const bool cursor = world_interaction && world_interaction->cursor_mode;
+    player->set_mouse_capture(capture && !locked && !placing && !cursor);
   }
   _refresh_ui();
 }

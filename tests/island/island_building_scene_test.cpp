@@ -89,6 +89,10 @@ TEST_F(Building, PlacementRulesAnswerInTheirOrderWithTheirTexts) {
   const std::vector<Case> cases = {
       {"a clear spot", "wall", kYard, none, ""},
       {"the sea, before the kind and the reach", "tower", sea, none, "Choose dry ground."},
+      {"the cave corridor, before the water", "tower", Vec3(0.0f, -5.0f, -100.0f), none,
+       "Blocked: path, bridge or cave exit."},
+      {"a camp path lane", "wall", Vec3(0.0f, 0.0f, 0.5f), none, "Blocked: path, bridge or cave exit."},
+      {"the river crossing at z = 0", "wall", Vec3(60.0f, 0.0f, 4.9f), none, "Blocked: path, bridge or cave exit."},
       {"not a palette kind", "tower", kYard, none, "Choose a building first."},
       {"no kind, before the skill", "tower", kYard, no_skill, "Choose a building first."},
       {"without the construction skill", "wall", kYard, no_skill, "Building locked: Unlock costs 30 points."},
