@@ -19,6 +19,8 @@
 #include "engine/ui/label.h"
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_controls.h"
+#include "interface/navigation_hud.h"
+#include "interface/player_settings.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
 #include "tests/core/survival_fixture.h"
@@ -281,6 +283,48 @@ TEST_F(Building, PlacingKeepsTheMouseFreeAndHidesTheHudLines) {
   EXPECT_EQ(game()->tree()->input().mouse_mode(), engine::MouseMode::Captured);
   ticks(1);
   EXPECT_TRUE(game()->presentation->notice->is_visible());
+}
+
+TEST_F(Building, TheSettingsMenuAndThePointsButtonEndAPlacement) {
+  start();
+  yard();
+  island()->start_placement("wall");
+  game()->settings_menu->toggle();
+  EXPECT_FALSE(island()->placing);
+  EXPECT_TRUE(player()->controls_locked);  // the settings panel holds the lock
+  game()->settings_menu->toggle();
+  island()->start_placement("wall");
+  static_cast<game::NavigationHud*>(game()->presentation->navigation)->shop_button->press();
+  EXPECT_FALSE(island()->placing);
+  EXPECT_TRUE(shop()->panel_open());
+  shop()->toggle();
+  // The island panel closes when the settings open.
+  island()->toggle();
+  ASSERT_TRUE(island()->panel_open());
+  game()->settings_menu->toggle();
+  EXPECT_FALSE(island()->panel_open());
+}
+
+TEST_F(Building, ACancelShowsAgainOnlyTheHiddenNodesThatStillExist) {
+  start();
+  yard();
+  piece("wall", kYard);
+  piece("roof", kYard + Vec3(8, 0, 0));
+  island()->start_placement("wall");
+  for (std::size_t i = 0; i < 2; ++i) {
+    island()->building_node(i)->hide();
+    island()->hidden_for_move.push_back(island()->buildings[i].node);
+  }
+  ASSERT_TRUE(game()->save_now());
+  ASSERT_TRUE(game()->load_game());  // the pieces are drawn anew; the old nodes go
+  ticks(1);
+  engine::Node3D* kept = island()->building_node(0);
+  kept->hide();
+  island()->hidden_for_move.push_back(island()->buildings[0].node);
+  island()->cancel_placement();
+  EXPECT_TRUE(kept->visible());
+  EXPECT_TRUE(island()->hidden_for_move.empty());
+  EXPECT_TRUE(island()->building_node(1)->visible());
 }
 
 TEST_F(Building, ALoadDuringAPlacementKeepsItAndTheConfirmStillBuilds) {
