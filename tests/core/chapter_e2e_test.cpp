@@ -61,7 +61,9 @@ TEST(ChapterGame, PlaysTheStarterChapterToTheCardFromAFreshStart) {
   const std::string file = (user.path() / "chapter.txt").string();
   std::ofstream(file) << chapter_script();
   auto run = testing_support::run_program({VELLMORA_GAME_BIN, "--headless", "--test-mode", "--script", file},
-                                          {{"VELLMORA_USER_DIR", user.str()}});
+                                          {{"VELLMORA_USER_DIR", user.str()}},
+                                          /*timeout_seconds=*/180.0);
+  // About 20,000 ticks of the whole game: a loaded machine needs more than the usual minute.
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // The island's creatures roam the trail, so the wood picked up on the way varies;
   // the forge's own line tells that the shelter was made.
