@@ -8,6 +8,8 @@
 #include "core/player.h"
 #include "core/resource_art.h"
 #include "core/survival.h"
+#include "engine/os/os.h"
+#include "island/island_survival.h"
 #include "engine/anim/tween.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
@@ -103,11 +105,11 @@ void CaveGardens::_physics_process(double delta) {
 void CaveGardens::pick(FruitPlant& plant) {
   plant.timer = REGROW_SECONDS;
   if (plant.fruit) plant.fruit->hide();
-  // The food goes to the island layer's materials ("food" + 2) once that layer exists.
+  if (game->island) game->island->add_food(FOOD_PER_PICK);
   const engine::Vec3 at = plant.node->global_position();
   resource_art::burst(game, at + engine::Vec3(0.0f, kBurstHeight, 0.0f), "fruit");
   resource_art::recoil(plant.node->find_child_of<engine::Node3D>("OrchardVisual", false));
-  // The island layer's "gather" sound plays here when a display exists.
+  if (game->island && engine::os().has_display()) game->island->play_effect_sound(at, "gather");
   game->tell(PICKED_MESSAGE);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/resource_art.h"
 #include "core/survival.h"
+#include "island/island_survival.h"
 #include "engine/anim/tween.h"
 #include "engine/os/os.h"
 #include "engine/render/material.h"

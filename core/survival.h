@@ -112,6 +112,8 @@ public:
   virtual void add_owned_sword(int tier) = 0;
   // Takes points for paid health recovery; false (nothing taken) when short.
   virtual bool spend_points(int /*amount*/) { return false; }
+  // Pays points earned in play (a defeated creature).
+  virtual void add_points(int /*amount*/) {}
 };
 
 // What the controller's forge, cover test and upgrade celebration ask of the island
@@ -363,6 +365,8 @@ public:
   bool menu_panel_open(std::initializer_list<const MenuPanel*> except = {}) const;
   // The shop's points (0 without a shop).
   int progression_points() const;
+  // Pays points into the shop; nothing without one.
+  void add_progression_points(int amount);
   // The highest owned sword tier, the forge's sword rank: the shop's, or without a
   // shop the equipped tier (at least 1).
   int highest_owned_sword() const;

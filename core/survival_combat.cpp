@@ -19,6 +19,7 @@
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
+#include "island/island_survival.h"
 #include "island/adventure_growth.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -58,8 +59,9 @@ bool Survival::attack() {
   update_mining_tool();
   // 3.
   if (cooldown > 0.0 || (player && player->controls_locked)) return false;
-  // 4. The reef harvest comes with the island layer's sea.
+  // 4.
   if (valley && valley->catch_fish()) return true;
+  if (island && player && player->is_swimming() && island->harvest_sea()) return true;
   // 5.
   if (tool == "pickaxe") return interact();
   if (!player) return false;
@@ -81,9 +83,9 @@ bool Survival::attack() {
   sword_combat::slash(*this, combo_step);
   swing_time = sword_combat::SWING_SECONDS;
   player->play_action(false);
-  // 11. The island layer's and the streamed world's enemies come first once they exist.
+  // 11. The island's enemies first; the streamed world's join once it exists.
   // A swing is an action even when it meets nothing.
-  if (!strike_raptor()) tree_chopping::strike(*this, sword_reach());
+  if (!(island && island->strike()) && !strike_raptor()) tree_chopping::strike(*this, sword_reach());
   // 12.
   _refresh_ui();
   return true;
@@ -94,6 +96,9 @@ double Survival::sword_reach() const { return sword_design::profile(equipped_swo
 bool Survival::aim_sword() {
   if (!player) return false;
   std::vector<Vec3> targets;
+  if (island)
+    for (const EnemyState& r : island->enemies)
+      if (island->targetable(r)) targets.push_back(r.body_node()->global_position());
   if (animal && animal_health > 0.0) targets.push_back(animal->global_position());
   const Vec3 at = player->global_position();
   const double reach = sword_reach();

@@ -69,6 +69,10 @@ int Survival::progression_points() const {
   return b ? std::max(0, b->points()) : 0;
 }
 
+void Survival::add_progression_points(int amount) {
+  if (ProgressionBalance* b = balance_.get(); b && amount > 0) b->add_points(amount);
+}
+
 int Survival::highest_owned_sword() const {
   if (const ProgressionBalance* b = balance_.get()) return std::clamp(b->rank("sword"), 1, 5);
   return equipped_sword_tier();

@@ -11,6 +11,7 @@
 #include "core/starter_deposits.h"
 #include "core/verdant_valley.h"
 #include "core/survival.h"
+#include "island/island_survival.h"
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
 #include "engine/render/lights.h"
@@ -93,7 +94,11 @@ int Survival::_nearest_resource() const {
 
 bool Survival::mining_threat_nearby() const {
   if (!player) return false;
-  // The island's creatures and the streamed world's join here as those modules land.
+  // The streamed world's creatures join here once that module lands.
+  if (island)
+    for (const EnemyState& r : island->enemies)
+      if (island->targetable(r) && distance_to(*player, *r.body_node()) <= static_cast<float>(sdp::THREAT_REACH))
+        return true;
   return animal && animal_health > 0.0 && shown(animal) &&
          distance_to(*player, *animal) <= static_cast<float>(sdp::THREAT_REACH);
 }
@@ -105,8 +110,8 @@ bool Survival::interact() {
   if (cooldown > 0.0 || !player || player->controls_locked) return false;
   // 2. Fishing in the valley.
   if (valley && valley->catch_fish()) return true;
-  // 3, 4. The sea harvest while swimming and the streamed world's ore come first
-  // once the island layer and that world exist.
+  // 3. The sea harvest while swimming; 4. the streamed world's ore joins once it exists.
+  if (island && player->is_swimming() && island->harvest_sea()) return true;
   // 5. A deposit in reach answers, even with a silent refusal.
   const int ore = _nearest_resource();
   if (ore >= 0) return mine(ore);
@@ -197,7 +202,8 @@ void Survival::mining_impact(const engine::Vec3& point) {
 bool Survival::collect_gather(GatherSpot& g) {
   // 1.
   if (g.collected || !g.node || !g.node->visible()) return false;
-  // 2. The island layer's record_task counts the task once that layer exists.
+  // 2.
+  if (island) island->record_task(g.kind, sdp::GATHER_UNITS);
   int& held = inventory[g.kind];
   held = static_cast<int>(std::min<std::int64_t>(std::int64_t{held} + sdp::GATHER_UNITS, save_document::MAX_COUNT));
   // 3.

@@ -11,6 +11,7 @@
 #include "core/player.h"
 #include "core/verdant_valley.h"
 #include "interface/fantasy_ui.h"
+#include "island/island_survival.h"
 #include "interface/full_map.h"
 #include "interface/game_intro.h"
 #include "interface/mobile_controls.h"
@@ -47,6 +48,7 @@ void Survival::create_restored_modules() {
   // 9  progression       progression_shop      overlay 100; section "progression"
   attach(std::make_unique<ProgressionShop>(), &progression);
   // 10 island            island_survival       3D node; section "island"
+  attach(std::make_unique<IslandSurvival>(), &island);
   attach(std::make_unique<CaveGardens>());  // 11 (CaveGardens)  cave_gardens  3D node
   // 12 adventure         adventure_growth      3D node; section "adventure"
   attach(std::make_unique<AdventureGrowth>(), &adventure);

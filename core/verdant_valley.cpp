@@ -9,6 +9,7 @@
 #include "core/environment_art.h"
 #include "core/player.h"
 #include "core/reef_fish.h"
+#include "island/island_survival.h"
 #include "core/resource_art.h"
 #include "core/survival.h"
 #include "core/tree_chopping_hook.h"
@@ -369,8 +370,8 @@ bool VerdantValley::catch_fish() {
     if (!f->visible() || glm::distance(at, f->global_position()) >= FISH_REACH) continue;
     f->hide();
     f->set_meta("respawn", FISH_RESPAWN);
-    // The island's food tally and adventure growth's "fish" event are counted here
-    // once those modules exist.
+    // Adventure growth's "fish" event joins the island's food once that module exists.
+    if (game->island) game->island->add_food(1);
     game->cooldown = FISH_COOLDOWN;
     game->tell(FISH_CAUGHT);
     return true;

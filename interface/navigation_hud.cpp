@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
 #include "interface/fantasy_ui.h"
+#include "island/island_survival.h"
 #include "interface/full_map.h"
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
@@ -214,7 +215,10 @@ std::vector<Vec3> NavigationHud::live_enemies() const {
   const engine::ObjectId raptor = game->animal_state.body;
   if (game->animal_health > 0.0 && shown_live(raptor))
     out.push_back(engine::node_by_id<engine::Node3D>(raptor)->global_position());
-  // The island's and the streamed world's creatures join here once those layers exist.
+  if (game->island)
+    for (const game::EnemyState& r : game->island->enemies)
+      if (game->island->targetable(r)) out.push_back(r.body_node()->global_position());
+  // The streamed world's creatures join here once that layer exists.
   return out;
 }
 

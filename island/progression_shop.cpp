@@ -69,6 +69,11 @@ void ProgressionShop::ask_save() {
 
 // Points ------------------------------------------------------------------------------------
 
+void ProgressionShop::add_points(int amount) {
+  if (amount <= 0) return;
+  points_value = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{points_value} + amount, 0, MAX_POINTS));
+}
+
 void ProgressionShop::earn(const std::string& kind, int quantity) {
   if (!game || quantity <= 0) return;
   // 1. The island counts the task first (daily quests, expeditions, the seasonal goal).

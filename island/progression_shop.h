@@ -91,6 +91,7 @@ public:
   int points() const override { return points_value; }
   void add_owned_sword(int tier) override;
   bool spend_points(int amount) override;
+  void add_points(int amount) override;
   int bought_skill_points(std::string_view skill) const override;
   std::string_view save_key() const override { return "progression"; }
   engine::Json export_state() const override;

@@ -15,6 +15,7 @@
 #include "core/tree_chopping.h"
 #include "core/world.h"
 #include "interface/game_intro.h"
+#include "island/island_survival.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
@@ -82,7 +83,15 @@ protected:
     tree_ = std::make_unique<engine::SceneTree>();
     EXPECT_TRUE(tree_->set_current_scene("scenes/main"));
     if (!keep_intro) put_intro_aside();
+    // The current season counts as told, so the first tick does not replace a message.
+    if (game() && game()->island) game()->island->last_season = game()->island->season_index();
     return game();
+  }
+  // Takes the island layer out, for tests of the controller on its own.
+  void remove_island() {
+    if (!game() || !game()->island) return;
+    game()->island->free_now();
+    game()->island = nullptr;
   }
   game::GameIntro* intro() const {
     return game() ? game()->find_child_of<game::GameIntro>("GameIntro", true) : nullptr;

@@ -72,6 +72,7 @@ TEST_F(Weather, SeasonsLastTwentyMinutes) {
 
 TEST_F(Weather, PrecipitationFollowsTheSeasonOnlyWithTheIslandLayer) {
   Survival* g = start({"--test-mode"});
+  remove_island();
   const std::pair<double, const char*> cases[] = {
       {0, "rain"},     {149.9, "rain"},  {150, "clear"},  {1200, "clear"}, {1300, "clear"}, {2400, "rain"},
       {2549, "rain"},  {2550, "clear"},  {3600, "snow"},  {4079, "snow"},  {4080, "clear"}, {4800, "rain"},
@@ -182,6 +183,7 @@ TEST_F(Weather, RainAndSnowFallOnlyOutdoorsAndOutsideTheCave) {
   };
   for (const Case& c : cases) {
     Survival* g = start({"--test-mode"});
+    if (!c.island) remove_island();
     FakeIsland* island = c.island ? add_island() : nullptr;
     c.place(island);
     g->weather_time = c.clock;
@@ -223,6 +225,7 @@ TEST_F(Weather, TheStarterShelterCoversWithinTwoMetres) {
 
 TEST_F(Weather, CoverWithoutTheIslandLayerIsOnlyTheShelter) {
   Survival* g = start({"--test-mode"});
+  remove_island();
   stand(0, -60);
   EXPECT_FALSE(g->sheltered()) << "the cave counts with the island layer";
   EXPECT_FALSE(g->position_is_inside_cave(player()->global_position()));

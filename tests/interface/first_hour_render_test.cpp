@@ -40,6 +40,7 @@ TEST_F(FirstHour, TheRaptorsLevelTitleIsSmallAtTheStart) {
   const Vec3 home = game::Survival::animal_home;
   const Vec3 start(0.0f, 0.2f, 5.0f);
   g->player->camera_mode = 0;
+  g->weather_time = 200.0;  // past the first spring shower, whose dimming greys the white title
   look(*g->player, start, std::atan2(-(home.x - start.x), -(home.z - start.z)));
   const engine::Image view = shot("start_view_raptor_label.png", 30);
   auto* title = dynamic_cast<engine::Label3D*>(g->animal->find_child("EnemyVitals", false)->find_child("Title", false));

@@ -208,6 +208,7 @@ TEST_F(FullMapScene, ThePictureFollowsTheTerrainRules) {
 
 TEST_F(FullMapScene, ShowsThePlayerNearbyGemsAndEnemiesLandmarksAndTheScale) {
   game::FullMap* m = begin();
+  remove_island();  // the starter raptor is the only enemy
   // Beside the raptor, with a starter deposit moved next to the player.
   const Vec3 me = game()->animal->global_position() + Vec3(4, 0, 4);
   player()->set_position(me);

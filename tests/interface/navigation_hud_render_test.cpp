@@ -5,6 +5,7 @@
 #include "core/environment_art.h"
 #include "interface/fantasy_ui.h"
 #include "interface/navigation_hud.h"
+#include "island/island_survival.h"
 #include "tests/interface/game_window_shots.h"
 
 namespace {
@@ -21,6 +22,7 @@ TEST_F(NavRender, TheMinimapOverTheIslandAndTheCaveLabels) {
   // The starter raptor beside the player: its pin sits under the arrow, which is
   // drawn last, over every pin.
   g->animal->set_global_position(g->player->global_position() + engine::Vec3(0.3f, 0.0f, 0.0f));
+  for (game::EnemyState& r : g->island->enemies) r.hp = 0.0;  // the raptor's pin alone
   const engine::Image start = shot("navigation_hud.png", 40);
   ASSERT_EQ(nav->drawn.enemy_pins.size(), 1u);
   ASSERT_FALSE(start.empty());

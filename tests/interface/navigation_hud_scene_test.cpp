@@ -225,6 +225,7 @@ TEST_F(Nav, GemPinsForDepositsWithStockNearbyAndInTheCaveOnlyFromInside) {
 
 TEST_F(Nav, EnemyPinsOnlyWithinTwentyMetres) {
   NavigationHud* n = begin();
+  remove_island();  // the starter raptor alone
   stand(game()->camp + Vec3(0, 1, 0));
   const Vec3 p = player()->global_position();
   ASSERT_NE(game()->animal, nullptr);

@@ -5,6 +5,7 @@
 
 #include "engine/ui/gui.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 #include "island/progression_shop.h"
 #include "tests/core/island_fake.h"
 #include "tests/core/survival_fixture.h"
@@ -126,7 +127,12 @@ TEST_F(Shop, PricesRefusalsAndPurchasesWithTheirTexts) {
         with(fresh, "seeds 0", "seeds 3")}},
       {"pine seeds short", 11, nullptr, [](ProgressionShop& s) { return s.buy_tree_seeds(); },
        {false, 11, "before", kHint, false, fresh}},
-      {"planks without the island", 50, nullptr, [](ProgressionShop& s) { return s.buy_material("planks"); },
+      {"planks without the island", 50,
+       [](game::Survival& g) {
+         if (g.island) g.island->free_now();
+         g.island = nullptr;
+       },
+       [](ProgressionShop& s) { return s.buy_material("planks"); },
        {false, 50, "before", kHint, false, fresh}},
       {"a level short", 50, nullptr,
        [](ProgressionShop& s) {

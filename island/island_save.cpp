@@ -1,0 +1,236 @@
+// The island's save section "island": what is written, the checked restore in its
+// fixed order, and the one-time move of an old automatic camp onto the unified site.
+// The section can come from a cloud copy, so every value is outside input.
+#include <cmath>
+
+#include "core/enemy_vitals.h"
+#include "core/environment_art.h"
+#include "engine/io/json.h"
+#include "engine/render/image_io.h"
+#include "island/island_survival.h"
+
+namespace game {
+
+namespace {
+
+using engine::Json;
+using engine::Vec3;
+
+constexpr const char* kTallyKeys[] = {"wood", "herb", "ore"};
+constexpr const char* kMaterialKeys[] = {"planks", "blocks", "food"};
+constexpr double kSameSite = 0.1, kCampFollow = 9.0;
+constexpr int kMaxExtraLevel = 3, kMinStoreys = 1, kMaxStoreys = 8;
+constexpr std::size_t kMaxDesignText = 16 * 1024;
+
+bool finite_coordinate(const Json& v) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && std::abs(d) <= IslandSurvival::MAX_COORDINATE;
+}
+
+double planar(double ax, double az, double bx, double bz) { return std::hypot(ax - bx, az - bz); }
+
+// A list of exactly three checked coordinates.
+bool site_value(const Json& v, Vec3& out) {
+  if (!v.is_array() || v.size() != 3) return false;
+  for (const Json& c : v)
+    if (!finite_coordinate(c)) return false;
+  out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+  return true;
+}
+
+Json counts_json(const std::map<std::string, int>& counts) {
+  Json out = Json::object();
+  for (const char* k : kTallyKeys) out[k] = counts.at(k);
+  return out;
+}
+
+void read_counts(const Json& section, std::string_view key, std::map<std::string, int>& counts) {
+  const Json& saved = engine::read_object(section, key);
+  for (const char* k : kTallyKeys) counts[k] = engine::read_int(saved, k, 0, 0);
+}
+
+// Extra name -> level 0..3; other entries are dropped.
+Json extras(const Json& saved) {
+  Json out = Json::object();
+  if (!saved.is_object()) return out;
+  for (const auto& [name, level] : saved.items())
+    if (level.is_number_integer() && level.get<std::int64_t>() >= 0 && level.get<std::int64_t>() <= kMaxExtraLevel)
+      out[name] = level;
+  return out;
+}
+
+// Piece group -> a finite angle within the coordinate bound; other entries are dropped.
+Json angles(const Json& saved) {
+  Json out = Json::object();
+  if (!saved.is_object()) return out;
+  for (const auto& [name, angle] : saved.items())
+    if (finite_coordinate(angle)) out[name] = angle;
+  return out;
+}
+
+bool plot_value(const Json& v, LevelPlot& out) {
+  if (!v.is_object()) return false;
+  const Json *x = engine::find_key(v, "x"), *y = engine::find_key(v, "y"), *z = engine::find_key(v, "z");
+  if (!x || !y || !z || !finite_coordinate(*x) || !finite_coordinate(*y) || !finite_coordinate(*z)) return false;
+  out = {x->get<double>(), y->get<double>(), z->get<double>()};
+  return true;
+}
+
+// A building record with its required keys checked; optional keys of a wrong kind
+// are dropped rather than carried.
+bool building_value(const Json& v, Json& out) {
+  if (!v.is_object()) return false;
+  const std::string kind = engine::read_string(v, "kind", "");
+  if (kind.empty()) return false;
+  for (const char* k : {"x", "y", "z", "angle"}) {
+    const Json* c = engine::find_key(v, k);
+    if (!c || !finite_coordinate(*c)) return false;
+  }
+  out = Json::object();
+  out["kind"] = kind;
+  for (const char* k : {"x", "y", "z", "angle"}) out[k] = v[k];
+  if (const Json* s = engine::find_key(v, "storeys"); s && s->is_number_integer() &&
+                                                     s->get<std::int64_t>() >= kMinStoreys &&
+                                                     s->get<std::int64_t>() <= kMaxStoreys)
+    out["storeys"] = *s;
+  if (const Json* r = engine::find_key(v, "rooftop"); r && r->is_boolean()) out["rooftop"] = *r;
+  if (const Json* c = engine::find_key(v, "color"); c && c->is_string() && engine::color_from_hex(c->get<std::string>()))
+    out["color"] = *c;
+  return true;
+}
+
+}  // namespace
+
+Json IslandSurvival::export_state() const {
+  Json out = Json::object();
+  out["camp_custom"] = camp_custom_;
+  out["camp_angles"] = camp_angles_;
+  out["custom_camp_site"] = custom_camp_site;
+  out["camp_rotation"] = camp_rotation_;
+  out["camp_design"] = camp_design;
+  out["daily_date"] = daily_date;
+  out["daily_counts"] = counts_json(daily_counts);
+  out["total_counts"] = counts_json(total_counts);
+  out["camp_level"] = camp_level_;
+  out["home_visited"] = home_visited_;
+  out["auto_camp_site"] = Json::array({auto_camp_site.x, auto_camp_site.y, auto_camp_site.z});
+  out["sea_collected"] = Json::array();
+  Json list = Json::array();
+  for (const EnemyState& r : enemies) {
+    if (r.pack) continue;
+    EnemyState copy = r;
+    enemy_vitals::prepare(copy, r.name == "Thornback Hatchling" ? 120.0 : 230.0);
+    Json snap = enemy_vitals::snapshot_json(copy);
+    snap["respawn"] = r.respawn;
+    list.push_back(std::move(snap));
+  }
+  out["enemies"] = std::move(list);
+  out["sentinel_defeated"] = sentinel_defeated;
+  Json mats = Json::object();
+  for (const char* k : kMaterialKeys) mats[k] = materials.at(k);
+  out["materials"] = std::move(mats);
+  out["hunger"] = hunger;
+  out["thirst"] = thirst;
+  Json saved_plots = Json::array();
+  for (const LevelPlot& p : plots) saved_plots.push_back({{"x", p.x}, {"y", p.y}, {"z", p.z}});
+  out["patches"] = std::move(saved_plots);
+  out["buildings"] = buildings;
+  out["muted"] = muted;
+  return out;
+}
+
+void IslandSurvival::migrate_unified_camp(Json& section) const {
+  if (!section.is_object()) return;
+  Vec3 site;
+  if (engine::read_bool(section, "custom_camp_site", false) || engine::read_int(section, "camp_level", 0) <= 0 ||
+      !site_value(engine::find_key(section, "auto_camp_site") ? section["auto_camp_site"] : Json(), site))
+    return;
+  const Vec3 destination = Survival::camp - Vec3(0.0f, 0.0f, 8.0f);
+  if (planar(site.x, site.z, destination.x, destination.z) < kSameSite && std::abs(site.y - destination.y) < kSameSite)
+    return;
+  const Vec3 shift = destination - site;
+  if (Json* list = section.contains("buildings") ? &section["buildings"] : nullptr; list && list->is_array())
+    for (Json& b : *list) {
+      if (!b.is_object() || !b.contains("color")) continue;
+      const Json *x = engine::find_key(b, "x"), *y = engine::find_key(b, "y"), *z = engine::find_key(b, "z");
+      if (!x || !y || !z || !finite_coordinate(*x) || !finite_coordinate(*y) || !finite_coordinate(*z)) continue;
+      if (planar(x->get<double>(), z->get<double>(), site.x, site.z) >= kCampFollow) continue;
+      b["x"] = x->get<double>() + shift.x;
+      b["y"] = y->get<double>() + shift.y;
+      b["z"] = z->get<double>() + shift.z;
+    }
+  if (Json* list = section.contains("patches") ? &section["patches"] : nullptr; list && list->is_array())
+    for (Json& p : *list) {
+      LevelPlot plot;
+      if (!plot_value(p, plot) || planar(plot.x, plot.z, site.x, site.z) >= kSameSite) continue;
+      p["x"] = destination.x;
+      p["y"] = destination.y;
+      p["z"] = destination.z;
+    }
+  section["auto_camp_site"] = Json::array({destination.x, destination.y, destination.z});
+}
+
+void IslandSurvival::restore(const Json& data) {
+  Json s = data.is_object() ? data : Json::object();
+  // 1.
+  sentinel_defeated = engine::read_bool(s, "sentinel_defeated", false);
+  // 2.
+  migrate_unified_camp(s);
+  // 3. The design catalogue's validation comes with the catalogue; until then a
+  // design is kept when it is an object of at most 16 KB of JSON text.
+  if (const Json* d = engine::find_key(s, "camp_design");
+      d && d->is_object() && engine::write_json(*d).size() <= kMaxDesignText)
+    camp_design = *d;
+  // 4.
+  daily_date = engine::read_string(s, "daily_date", "");
+  read_counts(s, "daily_counts", daily_counts);
+  read_counts(s, "total_counts", total_counts);
+  reset_daily_tasks();
+  // 5.
+  camp_level_ = engine::read_int(s, "camp_level", 0, 0, 3);
+  home_visited_ = engine::read_bool(s, "home_visited", camp_level_ > 0);
+  custom_camp_site = engine::read_bool(s, "custom_camp_site", false);
+  camp_custom_ = extras(engine::read_object(s, "camp_custom"));
+  camp_angles_ = angles(engine::read_object(s, "camp_angles"));
+  camp_rotation_ = engine::read_real(s, "camp_rotation", 0.0, -MAX_COORDINATE, MAX_COORDINATE);
+  if (!site_value(engine::find_key(s, "auto_camp_site") ? s["auto_camp_site"] : Json(), auto_camp_site))
+    auto_camp_site = Vec3(0.0f);
+  // 6.
+  last_season = -1;
+  // 7.
+  std::size_t i = 0;
+  for (const Json& saved : engine::read_array(s, "enemies")) {
+    if (i >= enemies.size()) break;
+    EnemyState& r = enemies[i++];
+    enemy_vitals::prepare(r, r.name == "Thornback Hatchling" ? 120.0 : 230.0);
+    enemy_vitals::restore(r, saved);
+    r.respawn = engine::read_real(saved, "respawn", 0.0, 0.0, 60.0);
+    show_body(r, r.hp > 0.0);
+  }
+  // 8.
+  if (const Json& mats = engine::read_object(s, "materials"); mats.is_object())
+    for (const char* k : kMaterialKeys) materials[k] = engine::read_int(mats, k, materials[k], 0, MAX_MATERIAL);
+  hunger = engine::read_real(s, "hunger", 100.0, 0.0, 100.0);
+  thirst = engine::read_real(s, "thirst", 100.0, 0.0, 100.0);
+  muted = engine::read_bool(s, "muted", false);
+  apply_audio_state();
+  // 9. The ground is rebuilt once for the whole list, not once per plot.
+  plots.clear();
+  for (const Json& p : engine::read_array(s, "patches", MAX_PLOTS)) {
+    LevelPlot plot;
+    if (plot_value(p, plot)) plots.push_back(plot);
+  }
+  if (EnvironmentArt* art = game ? game->terrain() : nullptr) {
+    art->set_terrain_patches(plots);
+    art->rebuild_ground();
+  }
+  // 10. Drawing the pieces comes with the building slice; the records are kept.
+  buildings = Json::array();
+  for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS)) {
+    Json record;
+    if (building_value(b, record)) buildings.push_back(std::move(record));
+  }
+}
+
+}  // namespace game
