@@ -10,10 +10,17 @@
 // the fixed step and the controller's queries), island_wildlife.cpp (creatures,
 // strike, reward), island_sea.cpp (sea, corals, sign, fish, sea harvest),
 // island_effects.cpp (effects and sounds), island_seasons.cpp (seasons and
-// tallies) and island_save.cpp (the save section and the camp migration).
+// tallies), island_save.cpp (the save section and the camp migration),
+// island_camp.cpp (camp designs, stages, the home and visits) and
+// camp_download.cpp (the optional download of a newer design catalogue).
+//
+// The builder form: an instance made without setup() and kept out of the scene
+// draws camp pieces for previews. Its constructor builds, plays and sends nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +33,13 @@
 
 namespace engine {
 class AudioStreamPlayer;
+namespace net {
+class HttpRequest;
+struct HttpResponse;
+}  // namespace net
+namespace ui {
+class Control;
+}
 class Label3D;
 namespace audio {
 class AudioStream;
@@ -120,6 +134,29 @@ public:
   void reset_daily_tasks();
   static std::string today();
 
+  // Camp designs, stages and the home.
+  static constexpr double HOME_RADIUS = 12.0;      // home pieces lie this near the site
+  static constexpr double REACH_CAMP = 15.0;       // walking this near marks the home visited
+  static constexpr double VISIT_LIFT = 1.5, VISIT_PITCH = -0.45;
+  static constexpr int CARD_COLUMNS = 3;
+  static constexpr const char* DESIGNS_PATH = "/camp_designs.json";
+  static constexpr double DESIGNS_TIMEOUT = 8.0;
+  static constexpr std::size_t DESIGNS_BODY_LIMIT = 262144;
+  std::optional<engine::Vec3> built_camp_site() const override;
+  engine::Vec3 unified_camp_site() const override;
+  void visit_camp() override;
+  // Rebuilds the design cards under `design_grid` (when the island panel gave one);
+  // first offers the selected design again when the list no longer holds it.
+  void refresh_design_picker();
+  // The cards' padlocks and disabled states at this balance.
+  void update_design_cards(int points);
+  // A design card was pressed.
+  void choose_design(std::size_t index);
+  // The download of a newer catalogue: where it goes, the request, and its reply.
+  static std::string designs_url();
+  void request_designs();
+  void take_designs(const engine::net::HttpResponse& reply);
+
   // The save section.
   std::string_view save_key() const override { return "island"; }
   engine::Json export_state() const override;
@@ -145,7 +182,15 @@ public:
   // Saved camp values the building slice uses; carried through saves meanwhile.
   engine::Json camp_custom_ = engine::Json::object();
   engine::Json camp_angles_ = engine::Json::object();
-  engine::Json camp_design = engine::Json::object();
+  std::vector<engine::Json> camp_designs;
+  engine::Json selected_design = engine::Json::object();
+  // Where the island panel wants the design cards; null until it exists.
+  engine::ui::Control* design_grid = nullptr;
+  engine::net::HttpRequest* design_request = nullptr;
+  // What a pressed card starts: with no camp the home placement, with one the camp
+  // editor's design purchase. Set by their owners; nothing happens while unset.
+  std::function<void()> on_home_chosen;
+  std::function<void(const engine::Json&)> on_switch_design;
   bool custom_camp_site = false;
   double camp_rotation_ = 0.0;
   engine::Vec3 auto_camp_site{0.0f};
@@ -161,6 +206,7 @@ protected:
   void _process(double delta) override;
 
 private:
+  void step_camp();
   void build_creatures();
   void build_wolf();
   void build_sea();
@@ -178,6 +224,7 @@ private:
     engine::Vec3 start;
   };
   std::vector<Fading> fading_;
+  engine::ObjectId design_cards_ = engine::kInvalidObjectId;
 };
 
 }  // namespace game
