@@ -11,6 +11,7 @@
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 
 namespace game {
 
@@ -56,10 +57,11 @@ void Survival::_menu_state(bool capture) {
   const bool locked = controls_finished || menu_panel_open();
   if (player) {
     player->controls_locked = locked;
-    // The island's building placement and the world pointer's cursor mode keep the
-    // mouse free too, once those modules exist. The player itself refuses capture
-    // in touch mode, without focus and after Escape until the next click.
-    player->set_mouse_capture(capture && !locked);
+    // The island's building placement keeps the mouse free, and so will the world
+    // pointer's cursor mode once that module exists. The player itself refuses
+    // capture in touch mode, without focus and after Escape until the next click.
+    const bool placing = island && island->placing;
+    player->set_mouse_capture(capture && !locked && !placing);
   }
   _refresh_ui();
 }

@@ -11,6 +11,7 @@
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 
 namespace game {
 
@@ -72,8 +73,8 @@ Vec2 MobileControls::screen_size() const {
 
 bool MobileControls::locked() const { return !game || !game->player || game->player->controls_locked; }
 
-// The island layer's placement is a later module; until it exists nothing is placed.
-bool MobileControls::placing() const { return false; }
+// Before the island layer exists (during start-up) nothing is being placed.
+bool MobileControls::placing() const { return game && game->island && game->island->placing; }
 
 float MobileControls::layout_scale(Vec2 view) {
   return std::clamp(std::min(view.x / 900.0f, view.y / 648.0f), 0.75f, 1.1f);
@@ -138,7 +139,13 @@ std::string MobileControls::button_icon(const std::string& key) const {
 void MobileControls::action(const std::string& key) {
   if (!game) return;
   Player* player = game->player;
-  // The placement actions reach the island layer once it exists; placing() is false until then.
+  if (placing() && (key == "ATTACK" || key == "USE" || key == "HEAL")) {
+    IslandSurvival* island = game->island;
+    if (key == "ATTACK") island->placement_action();
+    else if (key == "USE") island->rotate_placement();
+    else island->cancel_placement();
+    return;
+  }
   if (key == "ATTACK") {
     game->attack();
   } else if (key == "USE") {

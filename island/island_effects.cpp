@@ -15,7 +15,6 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
-#include "engine/ui/control.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -146,9 +145,7 @@ void IslandSurvival::ring(const Vec3& point, bool hit) {
 
 void IslandSurvival::_process(double delta) {
   step_camp();
-  if (auto* cards = engine::node_by_id<engine::Node>(design_cards_); cards && game)
-    if (auto* c = dynamic_cast<engine::ui::Control*>(cards); c && c->is_visible_in_tree())
-      update_design_cards(game->progression_points());
+  if (panel_open()) refresh_camp_rows();
   std::erase_if(fading_, [delta](Fading& f) {
     auto* node = dynamic_cast<engine::Node3D*>(engine::object_db::get(f.node));
     if (!node) return true;
@@ -170,6 +167,8 @@ void IslandSurvival::_process(double delta) {
     }
     return false;
   });
+  update_placement_ui();
+  refresh_panel();
 }
 
 }  // namespace game
