@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/world_stream.h"
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"

@@ -225,6 +225,9 @@ void IslandSurvival::restore(const Json& data) {
     art->set_terrain_patches(plots);
     art->rebuild_ground();
   }
+  // The streamed world's chunks take the plots when its own section is restored
+  // (after this one): it frees and rebuilds them all. A plot pressed in play asks
+  // world_stream->rebuild_chunks_near(point) itself.
   // 10. Drawing the pieces comes with the building slice; the records are kept.
   buildings = Json::array();
   for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS)) {
