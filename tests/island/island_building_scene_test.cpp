@@ -415,6 +415,8 @@ TEST_F(Building, ACampOfFortyPiecesAndFivePlotsComesBackFromTheSaveAsItWas) {
     r.set_position(Vec3(-40.0f + 4.5f * float(i % 10), 1.25f + 0.5f * float(i / 10), -30.0f - 4.5f * float(i / 10)));
     r.angle = 0.25 * i;
     if (i % 4 == 0) r.color = "#a0522d";
+    if (i % 8 == 0) r.style_color = "#6b8e23";  // an editor colour over the design's
+    if (r.kind == "farm") r.age = 12.5 + i;     // growth under way
     if (i == 0) {
       r.storeys = 3;
       r.rooftop = true;
