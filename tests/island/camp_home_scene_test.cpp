@@ -485,3 +485,42 @@ TEST_F(CampHome, AFinishedCampRoundTripsThroughASaveWithItsPiecesPlotsAndGround)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampHome, ASavedDesignIsTakenOnlyWhenItPassesAsACatalogueOfOne) {
+  start_camp(design("current", 0));
+  island()->camp_designs = {design("current", 0)};
+  const Json current = island()->selected_design;
+  Json big = design("big", 0);
+  big["notes"] = std::string(16 * 1024, 'x');
+  Json four = design("four", 0);
+  four["costs"] = {1, 2, 3, 4};
+  for (const Json& bad : {big, four, Json("driftwood"), Json::array()}) {
+    island()->restore(Json{{"camp_design", bad}, {"camp_level", 1}});
+    EXPECT_EQ(island()->selected_design, current);
+  }
+  EXPECT_EQ(island()->camp_designs.size(), 1u);
+  // A valid design that the catalogue lost is offered again on the cards, and its
+  // short HTML colour survives on the camp's pieces through the next load.
+  Json lost = design("lost", 2);
+  lost["color"] = "#f80";
+  BuildingRecord shelter;
+  shelter.kind = "foundation";
+  shelter.x = -8.0;
+  shelter.color = "#f80";
+  const Json section = {{"camp_design", lost},
+                        {"camp_level", 1},
+                        {"custom_camp_site", true},
+                        {"auto_camp_site", {-4.0, 0.0, 0.0}},
+                        {"buildings", Json::array({game::building_json(shelter)})}};
+  island()->restore(section);
+  EXPECT_EQ(island()->selected_design, lost);
+  ASSERT_EQ(island()->camp_designs.size(), 2u);
+  EXPECT_EQ(island()->camp_designs[1], lost);
+  ASSERT_EQ(island()->buildings.size(), 1u);
+  EXPECT_TRUE(island()->is_home_piece(island()->buildings[0]));
+  EXPECT_EQ(island()->export_state()["camp_design"], lost);
+}
+
+}  // namespace
