@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "core/wildlife_behavior.h"
 #include "engine/input/input_event.h"
+#include "engine/physics/collision_object_3d.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "island/camp_catalog.h"
@@ -59,6 +60,18 @@ protected:
     return n;
   }
   // A free spot far from the camp for pieces that fill the piece limit.
+  // Rock bodies less than 9 m from the site: how many, and how many still collide.
+  std::pair<int, int> rocks_at_site() {
+    int near = 0, solid = 0;
+    for (engine::Node* n : tree_->get_nodes_in_group("solid_rocks")) {
+      auto* body = dynamic_cast<engine::CollisionObject3D*>(n);
+      const Vec3 at = body ? body->global_position() : Vec3(1e9f);
+      if (std::hypot(at.x - island()->auto_camp_site.x, at.z - island()->auto_camp_site.z) >= 9.0f) continue;
+      ++near;
+      solid += body->collision_layer() != 0 || body->collision_mask() != 0;
+    }
+    return {near, solid};
+  }
   void fill_pieces(int count) {
     for (int i = 0; i < count; ++i) {
       BuildingRecord r;
@@ -464,6 +477,9 @@ TEST_F(CampHome, AFinishedCampRoundTripsThroughASaveWithItsPiecesPlotsAndGround)
   const auto plots = island()->plots;
   const auto ground = heights();
   const Json chosen = island()->selected_design;
+  const auto rocks = rocks_at_site();
+  EXPECT_GT(rocks.first, 0);
+  EXPECT_EQ(rocks.second, 0);  // the site's rocks were put away
   game()->auto_save = true;
   ASSERT_TRUE(game()->save_game(true));
 
@@ -482,6 +498,7 @@ TEST_F(CampHome, AFinishedCampRoundTripsThroughASaveWithItsPiecesPlotsAndGround)
   EXPECT_EQ(game()->terrain()->terrain_patches.size(), 5u);
   for (std::size_t i = 0; i < pieces.size(); ++i) ASSERT_NE(island()->building_node(i), nullptr) << i;
   EXPECT_EQ(island()->selected_design, chosen);
+  EXPECT_EQ(rocks_at_site(), rocks);  // and stay away after the load
 }
 
 }  // namespace
