@@ -541,3 +541,46 @@ TEST_F(CampHome, ASavedDesignIsTakenOnlyWhenItPassesAsACatalogueOfOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampHome, TheUpgradeRowNamesTheNextStageItsPriceAndTheShortfall) {
+  start_camp(design("test", 0, 10, 90, 160));
+  island()->toggle();
+  ticks(1);
+  auto row = [&](const char* name) { return island()->rows->find_child_of<engine::ui::Button>(name, false); };
+  ASSERT_NE(row("UpgradeCamp"), nullptr);
+  for (const char* name : {"UpgradeCamp", "MoveHome", "VisitCamp"}) EXPECT_FALSE(row(name)->is_visible()) << name;
+  set_points(60);
+  ASSERT_TRUE(island()->auto_upgrade_camp());
+  island()->toggle();
+  ticks(1);
+  struct Case {
+    int points;
+    const char* text;
+    bool disabled;
+  } cases[] = {{50, "UPGRADE: Upgrade: campfire + well\nSpend 90 adventure points - Need 40 more", true},
+               {90, "UPGRADE: Upgrade: campfire + well\nSpend 90 adventure points", false}};
+  for (const Case& c : cases) {
+    set_points(c.points);
+    ticks(1);
+    EXPECT_EQ(row("UpgradeCamp")->text(), c.text);
+    EXPECT_EQ(row("UpgradeCamp")->is_disabled(), c.disabled);
+  }
+  for (const char* name : {"UpgradeCamp", "MoveHome", "VisitCamp"}) EXPECT_TRUE(row(name)->is_visible()) << name;
+  row("UpgradeCamp")->pressed.emit();
+  EXPECT_EQ(island()->camp_level(), 2);
+  set_points(1000);
+  island()->toggle();
+  ticks(1);
+  EXPECT_EQ(row("UpgradeCamp")->text(),
+            "UPGRADE: Upgrade: farm + second shelter\nSpend 160 adventure points");
+  ASSERT_TRUE(island()->auto_upgrade_camp());
+  island()->toggle();
+  ticks(1);
+  EXPECT_EQ(row("UpgradeCamp")->text(), "CAMP COMPLETE");
+  EXPECT_TRUE(row("UpgradeCamp")->is_disabled());
+  EXPECT_EQ(row("VisitCamp")->text(), "GO TO CAMP / FORGE - FREE");
+}
+
+}  // namespace
