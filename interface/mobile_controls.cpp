@@ -10,6 +10,7 @@
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
+#include "island/world_interaction.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
 
@@ -265,7 +266,7 @@ void MobileControls::handle_touch(InputEvent& e) {
   }
   if (tree()) {
     const ui::Gui& gui = ui::Gui::of(*tree());
-    if (e.type == InputEvent::Type::Touch && e.pressed && gui.gui_hit(e.position)) {
+    if (e.type == InputEvent::Type::Touch && e.pressed && WorldInteraction::gui_hit(*tree(), e.position)) {
       gui_fingers.insert(finger);
       return;
     }
@@ -273,7 +274,11 @@ void MobileControls::handle_touch(InputEvent& e) {
     // is released while a menu is open) still belongs to the interface.
     if (!(e.type == InputEvent::Type::Touch && e.pressed) && gui.finger_owner(finger)) return;
   }
-  // A building being placed follows the world pointer's touch once that module exists.
+  // A building being placed follows the finger on the world.
+  if (game && game->world_interaction && game->world_interaction->touch(e)) {
+    e.handled = true;
+    return;
+  }
   if (e.type == InputEvent::Type::Touch) {
     if (e.pressed)
       press(finger, e.position);
