@@ -243,8 +243,10 @@ void IslandSurvival::restore(const Json& data) {
     art->rebuild_ground();
   }
   // The streamed world's chunks take the plots when its own section is restored
-  // (after this one): it frees and rebuilds them all.
+  // (after this one): it frees and rebuilds them all, so only the island's scenery
+  // is cleared here, in one pass for every plot.
   const Vec3 camp_site = unified_camp_site();
+  std::vector<Vec3> away;
   for (const LevelPlot& p : plots) {
     // The camp site's plot puts its rocks away (the ground is rebuilt already).
     const Vec3 at(float(p.x), float(p.y), float(p.z));
@@ -252,8 +254,9 @@ void IslandSurvival::restore(const Json& data) {
       put_away_camp_rocks();
       continue;
     }
-    clear_around_plot(at);
+    away.push_back(at);
   }
+  clear_scenery_around(away);
   // 10.
   clear_buildings();
   for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS))

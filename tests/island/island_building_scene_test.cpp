@@ -10,6 +10,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/material.h"
@@ -467,6 +468,23 @@ TEST_F(Building, ThePlotGroundRebuildHidesSceneryNearThePlotOnly) {
   EXPECT_TRUE(far_rock->visible());    // 12 m away
   ASSERT_NE(art->find_child("EditableGround", false), nullptr);
   EXPECT_TRUE(dynamic_cast<engine::Node3D*>(art->find_child("EditableGround", false))->visible());
+}
+
+TEST_F(Building, AGroundRebuildBuildsTheStreamedChunksWithin160mAgain) {
+  start();
+  game::WorldStream* stream = game()->world_stream;
+  ASSERT_NE(stream, nullptr);
+  for (game::ChunkCell c : {game::ChunkCell{-1, -1}, game::ChunkCell{-2, -1}, game::ChunkCell{2, -1}})
+    if (!stream->chunk_at(c)) stream->build_chunk(c);
+  auto node_of = [&](game::ChunkCell c) { return stream->chunk_at(c)->node; };
+  const engine::ObjectId near = node_of({-1, -1}), edge = node_of({-2, -1}), far = node_of({2, -1});
+  // Centres (-100, -100), (-200, -100) and (200, -100); the plot at (-60, -50).
+  const Vec3 plot(-60.0f, 2.0f, -50.0f);
+  island()->add_plot(plot);
+  island()->rebuild_ground(plot);
+  EXPECT_NE(node_of({-1, -1}), near);  // 64 m away
+  EXPECT_NE(node_of({-2, -1}), edge);  // 149 m away
+  EXPECT_EQ(node_of({2, -1}), far);    // 265 m away
 }
 
 TEST_F(Building, TheIslandPanelOpensClosesAndLeadsBackToTheShop) {
