@@ -129,7 +129,7 @@ engine::Node3D* IslandSurvival::build_visual(const BuildingRecord& r) {
   auto* root = add<engine::Node3D>("Building");
   root->set_position(r.position());
   root->set_rotation_y(float(r.angle));
-  const Color colour = engine::color_from_hex(r.draw_color()).value_or(engine::color_hex("#bf8d53"));
+  const Color colour = engine::color_from_html(r.draw_color()).value_or(engine::color_hex("#bf8d53"));
   if (r.kind == "foundation") {
     solid(root, {0.0f, 0.15f, 0.0f}, {3.9f, 0.3f, 3.9f}, kStone);
     // Further storeys and the rooftop terrace are drawn by the home's storeys.
