@@ -141,8 +141,16 @@ bool Survival::handle_key(int k) {
       if (!adventure || !adventure->interact_lookout()) interact();
       return true;
     case key::HOME:
-      // Visiting the home needs the island's camp; without it no home exists.
-      tell("Build and visit your home before using the Home shortcut.");
+      // Visiting the home needs the island's built camp, reached once on foot.
+      if (IslandQueries* isle = island_layer(); isle && isle->camp_level() > 0 && isle->home_visited()) {
+        if (craft_panel && craft_panel->panel_open()) {
+          craft_panel->close_panel();
+          _menu_state();
+        }
+        isle->visit_camp();
+      } else {
+        tell("Build and visit your home before using the Home shortcut.");
+      }
       return true;
     case key::I:
       toggle(inventory_panel);
