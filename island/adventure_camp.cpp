@@ -64,7 +64,7 @@ void AdventureGrowth::rebuild_camp() {
   // A new holder each time; the old one is discarded.
   if (camp_visuals) camp_visuals->queue_free();
   camp_visuals = add<engine::Node3D>("CampVisuals");
-  const IslandQueries* island = game->island_layer();
+  const IslandQueries* island = camp_island ? camp_island : game->island_layer();
   const int camp = island ? island->camp_level() : 0;
   // 1.
   if (!island || camp <= 0) return;

@@ -18,6 +18,7 @@
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
 #include "island/camp_catalog.h"
+#include "island/home_thumbnail.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -105,6 +106,7 @@ void IslandSurvival::refresh_design_picker() {
     badge->set_position(engine::Vec2(kCardWidth - kBadge - 4.0f, 4.0f));
     badge->set_size(engine::Vec2(kBadge));
     card->pressed.connect([this, i] { choose_design(i); });
+    if (game) card->add<HomeThumbnail>("Thumbnail")->setup(*game, d);
   }
   update_design_cards(points);
 }
