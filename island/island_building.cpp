@@ -24,6 +24,7 @@
 #include "island/home_storeys.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -229,10 +230,10 @@ void IslandSurvival::explain(const std::string& message) {
 
 // Placement rules -------------------------------------------------------------------
 
-bool IslandSurvival::protected_spot(const Vec3& /*point*/) const {
-  // The world pointer's protected routes (cave corridor, path lanes, river lane,
-  // crossings, lookout trail) join here with that module.
-  return false;
+bool IslandSurvival::protected_spot(const Vec3& point) const {
+  // The world pointer's protected routes: cave corridor, path lanes, river lane,
+  // crossings, lookout trail.
+  return WorldInteraction::protected_route(game ? game->terrain() : nullptr, point);
 }
 
 std::string IslandSurvival::placement_problem(std::string_view kind, const Vec3& point) const {

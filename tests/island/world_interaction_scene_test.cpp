@@ -308,3 +308,18 @@ TEST_F(Pointer, OverUiWidensByTheTouchLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Placing, PiecesAreRefusedOnAProtectedRoute) {
+  begin({"--test-mode"});
+  const EnvironmentArt* art = game()->terrain();
+  for (const Vec3 on : {Vec3(0, 0, 5), Vec3(4, 0, -60), Vec3(60, 0, 3), Vec3(30, 0, -7)}) {
+    const Vec3 p(on.x, float(art->height_at(on.x, on.z)), on.z);
+    EXPECT_EQ(island()->placement_problem("campfire", p), "Blocked: path, bridge or cave exit.") << p.x << ", " << p.z;
+    EXPECT_FALSE(island()->construct("campfire", p));
+  }
+  EXPECT_TRUE(island()->buildings.empty());
+}
+
+}  // namespace
