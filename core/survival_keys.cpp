@@ -6,12 +6,14 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/world_stream.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -57,11 +59,12 @@ void Survival::_menu_state(bool capture) {
   const bool locked = controls_finished || menu_panel_open();
   if (player) {
     player->controls_locked = locked;
-    // The island's building placement keeps the mouse free, and so will the world
-    // pointer's cursor mode once that module exists. The player itself refuses
-    // capture in touch mode, without focus and after Escape until the next click.
+    // The island's building placement and the world pointer's cursor mode keep the
+    // mouse free. The player itself refuses capture in touch mode, without focus
+    // and after Escape until the next click.
     const bool placing = island && island->placing;
-    player->set_mouse_capture(capture && !locked && !placing);
+    const bool cursor = world_interaction && world_interaction->cursor_mode;
+    player->set_mouse_capture(capture && !locked && !placing && !cursor);
   }
   _refresh_ui();
 }
@@ -216,7 +219,14 @@ void Survival::write_hud_lines() {
         prompt_text = "Walk closer to collect " + g.kind + " automatically";
     }
   }
-  // 2. The streamed world's deposits take over once that world exists.
+  // 2. A streamed deposit in reach takes over.
+  if (world_stream)
+    if (const ChunkOre* ore = world_stream->nearest_ore()) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "[USE / E] Collect %s gems (%d left)", capitalised(ore->kind).c_str(),
+                    world_stream->changes.ore_units(ore->id));
+      prompt_text = buf;
+    }
   // 3.
   message_text = message_time > 0.0 ? message : std::string();
 }

@@ -9,6 +9,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
 #include "engine/physics/static_body_3d.h"
@@ -231,8 +232,6 @@ void IslandSurvival::explain(const std::string& message) {
 // Placement rules -------------------------------------------------------------------
 
 bool IslandSurvival::protected_spot(const Vec3& point) const {
-  // The world pointer's protected routes: cave corridor, path lanes, river lane,
-  // crossings, lookout trail.
   return WorldInteraction::protected_route(game ? game->terrain() : nullptr, point);
 }
 
@@ -399,8 +398,8 @@ bool IslandSurvival::confirm_placement() {
 }
 
 void IslandSurvival::cancel_placement() {
-  // The minion company's pending builder and the world pointer's drag are cleared
-  // here once those modules exist.
+  // The minion company's pending builder is cleared here once that module exists.
+  if (game && game->world_interaction) game->world_interaction->desktop_drag = false;
   for (engine::ObjectId id : hidden_for_move)
     if (auto* n = engine::node_by_id<engine::Node3D>(id)) n->show();
   hidden_for_move.clear();
@@ -440,8 +439,8 @@ void IslandSurvival::rebuild_ground(const Vec3& point) {
 }
 
 void IslandSurvival::clear_around_plot(const Vec3& point) {
-  // Streamed chunks within 160 m are rebuilt for their cell once the streamed world
-  // exists.
+  // Streamed chunks within 160 m take the levelled ground too.
+  if (game && game->world_stream) game->world_stream->rebuild_chunks_near(point);
   EnvironmentArt* art = game ? game->terrain() : nullptr;
   if (!art) return;
   for (const auto& c : art->children()) {

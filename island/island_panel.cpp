@@ -110,7 +110,7 @@ void IslandSurvival::build_placement_ui() {
   hint_box = interface_layer->add<ui::PanelContainer>("PlacementHint");
   hint_box->style = FantasyUi::style(kHintBg, kHintBg);
   hint_box->mouse_filter = ui::MouseFilter::Ignore;
-  hint_label = FantasyUi::label(hint_box, "", 16);
+  hint_label = FantasyUi::label(hint_box, "", 14);
   hint_label->horizontal_alignment = ui::HAlign::Center;
   hint_label->autowrap = true;
   auto* row = interface_layer->add<ui::HBoxContainer>("PlacementControls");

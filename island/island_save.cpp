@@ -242,6 +242,8 @@ void IslandSurvival::restore(const Json& data) {
     art->set_terrain_patches(plots);
     art->rebuild_ground();
   }
+  // The streamed world's chunks take the plots when its own section is restored
+  // (after this one): it frees and rebuilds them all.
   const Vec3 camp_site = unified_camp_site();
   for (const LevelPlot& p : plots) {
     // The camp site's plot puts its rocks away (the ground is rebuilt already).
