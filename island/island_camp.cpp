@@ -101,6 +101,7 @@ void IslandSurvival::refresh_design_picker() {
     FantasyUi::decorate(*card);
     card->set_custom_minimum_size(engine::Vec2(kCardWidth, kCardHeight));
     card->icon_max_width = 40.0f;
+    if (design_thumbnail) card->icon = design_thumbnail(d);
     auto* badge = card->add<engine::ui::TextureRect>("Affordability");
     badge->ignore_texture_size = true;
     badge->set_position(engine::Vec2(kCardWidth - kBadge - 4.0f, 4.0f));

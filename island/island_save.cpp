@@ -112,7 +112,7 @@ std::optional<BuildingRecord> building_from_json(const Json& v, double max_coord
                                                      s->get<std::int64_t>() <= kMaxStoreys)
     r.storeys = int(s->get<std::int64_t>());
   if (const Json* t = engine::find_key(v, "rooftop"); t && t->is_boolean()) r.rooftop = t->get<bool>();
-  if (const Json* c = engine::find_key(v, "color"); c && c->is_string() && engine::color_from_hex(c->get<std::string>()))
+  if (const Json* c = engine::find_key(v, "color"); c && c->is_string() && engine::color_from_html(c->get<std::string>()))
     r.color = c->get<std::string>();
   return r;
 }

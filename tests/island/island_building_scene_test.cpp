@@ -542,6 +542,8 @@ TEST_F(Building, TheTouchButtonsPlaceRotateAndCancelWhilePlacing) {
   EXPECT_EQ(touch->button_icon("HEAL"), "CANCEL");
   ticks(1);
   EXPECT_EQ(island()->hint_label->text(), "Ready: Well\nDrag: Position | Place | Rotate | Cancel");
+  EXPECT_EQ(touch->buttons.count("TOOL"), 0u);  // left out while placing
+  EXPECT_EQ(touch->buttons.count("JUMP"), 0u);
   island()->angle = 0.0;
   for (int i = 0; i < 4; ++i) touch->action("USE");
   EXPECT_DOUBLE_EQ(island()->angle, 0.0);
@@ -554,6 +556,8 @@ TEST_F(Building, TheTouchButtonsPlaceRotateAndCancelWhilePlacing) {
   touch->action("HEAL");
   EXPECT_FALSE(island()->placing);
   EXPECT_EQ(island()->buildings.size(), 1u);
+  ticks(1);
+  EXPECT_EQ(touch->buttons.count("TOOL"), 1u);
 }
 
 }  // namespace
