@@ -1,12 +1,11 @@
 // The world pointer's interface hit test in the whole game: every panel built so far,
-// 300 more buttons on a hidden layer, and 5000 extra 3D nodes standing in for 25
-// streamed chunks. The query walks only the interface layers, so the 3D nodes cost
-// nothing.
+// 300 more buttons on a hidden layer, and the streamed world with 25 chunks loaded.
+// The query walks only the interface layers, so the chunks cost it nothing.
 #include <benchmark/benchmark.h>
 
 #include "bench/island_scene.h"
 #include "core/survival.h"
-#include "engine/render/mesh_instance3d.h"
+#include "core/world_stream.h"
 #include "engine/ui/ui.h"
 #include "island/world_interaction.h"
 
@@ -18,7 +17,7 @@ struct PointerScene {
   bench_support::IslandScene scene;
   game::WorldInteraction* pointer = nullptr;
 
-  explicit PointerScene(bool with_nodes) {
+  explicit PointerScene(bool with_chunks) {
     game::Survival* g = scene.game;
     pointer = g->world_interaction;
     auto* hidden = g->add<ui::CanvasLayer>("HiddenBench", 120);
@@ -28,13 +27,9 @@ struct PointerScene {
       b->set_size({48.0f, 38.0f});
     }
     hidden->hide();
-    if (with_nodes) {
-      auto* world = g->add<engine::Node3D>("Chunks");
-      for (int c = 0; c < 25; ++c) {
-        auto* chunk = world->add<engine::Node3D>("Chunk" + std::to_string(c));
-        for (int i = 0; i < 200; ++i) chunk->add<engine::MeshInstance3D>("Piece" + std::to_string(i));
-      }
-    }
+    // The streamed world builds one chunk a frame around the player.
+    if (with_chunks && g->world_stream)
+      for (int i = 0; i < 600 && g->world_stream->chunks.size() < 25; ++i) scene.tree().step_tick();
     scene.tree().step_tick();
   }
 };
@@ -43,6 +38,7 @@ struct PointerScene {
 void BM_GuiHitOverTheWorld(benchmark::State& state) {
   PointerScene s(state.range(0) != 0);
   const engine::Vec2 at(700.0f, 400.0f);
+  state.counters["chunks"] = double(s.scene.game->world_stream ? s.scene.game->world_stream->chunks.size() : 0);
   for (auto _ : state) benchmark::DoNotOptimize(s.pointer->gui_hit(at));
 }
 BENCHMARK(BM_GuiHitOverTheWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
