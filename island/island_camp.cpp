@@ -18,6 +18,7 @@
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
 #include "island/camp_catalog.h"
+#include "island/home_thumbnail.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -107,6 +108,7 @@ void IslandSurvival::refresh_design_picker() {
     badge->set_custom_minimum_size(engine::Vec2(kBadge));
     badge->set_anchors_and_offsets_preset(engine::ui::LayoutPreset::TopRight, kBadgeMargin);
     card->pressed.connect([this, i] { choose_design(i); });
+    if (game) card->add<HomeThumbnail>("Thumbnail")->setup(*game, d);
   }
   update_design_cards(points);
 }
