@@ -20,6 +20,7 @@
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "services/background_music.h"
 #include "services/release_update.h"
@@ -61,6 +62,7 @@ void Survival::create_restored_modules() {
   // 18 full_map          full_map              make_overlay(150)
   attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
+  attach(std::make_unique<MinionCompany>(), &minions);
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
 }
 
