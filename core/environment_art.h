@@ -100,6 +100,8 @@ public:
 
   // Replaces "EditableGround" with a mesh of the current height field.
   void rebuild_ground();
+  // How many times the ground mesh was rebuilt (a load rebuilds it once).
+  int ground_rebuilds = 0;
   // A palm (coastal) or pine model under `parent`, named "BlenderTree", scaled by
   // `size` and turned by `angle` radians about the vertical axis. A primitive trunk
   // and crown stand in when the model cannot be loaded. Null without a parent.

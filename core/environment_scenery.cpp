@@ -308,6 +308,7 @@ void EnvironmentArt::rebuild_ground() {
   constexpr double kHalf = 50.0;
   constexpr int kRow = kCells + 1;
 
+  ++ground_rebuilds;
   // Replace in place so the ground keeps its slot among the scenery.
   std::size_t slot = child_count();
   if (Node* old = find_child("EditableGround", false)) {

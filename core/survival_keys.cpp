@@ -11,7 +11,9 @@
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 #include "island/minion_company.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -58,9 +60,11 @@ void Survival::_menu_state(bool capture) {
   if (player) {
     player->controls_locked = locked;
     // The island's building placement and the world pointer's cursor mode keep the
-    // mouse free too, once those modules exist. The player itself refuses capture
-    // in touch mode, without focus and after Escape until the next click.
-    player->set_mouse_capture(capture && !locked);
+    // mouse free. The player itself refuses capture in touch mode, without focus
+    // and after Escape until the next click.
+    const bool placing = island && island->placing;
+    const bool cursor = world_interaction && world_interaction->cursor_mode;
+    player->set_mouse_capture(capture && !locked && !placing && !cursor);
   }
   _refresh_ui();
 }

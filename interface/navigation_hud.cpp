@@ -85,7 +85,8 @@ void NavigationHud::open_full_map() {
 }
 
 void NavigationHud::open_shop() {
-  // The island's building placement is cancelled first once that layer exists.
+  // A building placement in progress ends first.
+  if (game && game->island) game->island->cancel_placement();
   if (game && game->progression) game->progression->toggle();
 }
 

@@ -165,6 +165,8 @@ void IslandSurvival::_process(double delta) {
     }
     return false;
   });
+  update_placement_ui();
+  refresh_panel();
 }
 
 }  // namespace game

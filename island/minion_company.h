@@ -146,6 +146,9 @@ public:
 
   // What the company asks of modules that may be absent (minion_links.cpp).
   bool at_camp() const;
+  // A visible interface control under a screen point; over_ui widens it by the touch layout.
+  bool gui_hit(engine::Vec2 at) const;
+  bool over_ui(engine::Vec2 at) const;
   // The island's building kinds with their costs, in palette order (empty without one).
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> building_costs() const;
   // Starts the island's placement of a kind; whether a placement is now under way.

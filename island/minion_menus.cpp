@@ -311,7 +311,7 @@ void MinionCompany::choose_build(const std::string& kind) {
 bool MinionCompany::pick(Vec2 at) {
   if (!game || !game->player || !game->player->camera || !tree()) return false;
   // A pick over a visible interface control belongs to the interface.
-  if (ui::Gui::of(*tree()).gui_hit(at)) return false;
+  if (gui_hit(at)) return false;
   const engine::Camera3D* camera = game->player->camera;
   const Vec2 canvas = ui::Gui::of(*tree()).canvas_size();
   const Vec2 view = camera->viewport_size();
@@ -351,7 +351,7 @@ void MinionCompany::_unhandled_input(engine::InputEvent& event) {
   }
   if (event.type == Type::Touch) {
     if (event.pressed) {
-      if (!can_pick() || (tree() && ui::Gui::of(*tree()).gui_hit(event.position))) return;
+      if (!can_pick() || over_ui(event.position)) return;
       pick_finger = event.finger;
       pick_start = event.position;
       pick_moved = false;

@@ -574,6 +574,79 @@ TEST_F(Minions, AQueuedBuildNeedsAPendingLivingUnitWithin30m) {
   EXPECT_DOUBLE_EQ(unit(0).work, 3.0);
 }
 
+TEST_F(Minions, ABuildOrderFromTheMenuWalksToTheSiteWorksThreeSecondsAndBuildsAtItsAngle) {
+  begin();
+  // A levelled yard with the construction skill and materials to spare.
+  const Vec3 yard(-32.0f, 2.0f, -40.0f);
+  island()->add_plot(yard);
+  game()->terrain()->rebuild_ground();
+  player()->set_physics_process(false);
+  place_player(yard + Vec3(0.0f, 0.0f, 6.0f));
+  player()->yaw = 0.0f;
+  game()->progression->skills["construction"] = 1;
+  island()->materials = {{"planks", 100}, {"blocks", 100}, {"food", 2}};
+  company()->spawn(player()->global_position() + Vec3(3.0f, 0.0f, 4.0f), "Guard");
+  company()->show_unit(0);
+  button("Build at a chosen site...")->press();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Close", "Build foundation | 4 planks, 2 blocks", "Build wall | 3 planks",
+                                                "Build roof | 5 planks", "Build farm | 2 planks, 1 blocks",
+                                                "Build well | 2 planks, 6 blocks",
+                                                "Build campfire | 4 planks, 2 blocks"}));
+  button("Build foundation | 4 planks, 2 blocks")->press();
+  EXPECT_FALSE(company()->panel_open());
+  ASSERT_TRUE(island()->placing);
+  EXPECT_EQ(company()->pending_builder, 0);
+  // While a piece is being placed no click picks a unit.
+  EXPECT_FALSE(company()->pick(engine::Vec2(576.0f, 324.0f)) && company()->panel_open());
+  const double order_angle = 1.5707963267948966;
+  island()->angle = order_angle;
+  const Vec3 site = island()->target();
+  ASSERT_TRUE(island()->confirm_placement());
+  EXPECT_FALSE(island()->placing);
+  EXPECT_EQ(company()->pending_builder, -1);
+  EXPECT_EQ(unit(0).task, "build");
+  EXPECT_EQ(unit(0).status, "Building foundation");
+  EXPECT_EQ(island()->material("planks"), 100) << "nothing is paid on the order";
+  // The player turns the next preview meanwhile: the build keeps the order's angle.
+  island()->angle = 0.0;
+  int walked = 0;
+  while (std::hypot(where(0).x - site.x, where(0).z - site.z) > MinionCompany::REACH && walked < 10 * kTicksPerSecond) {
+    ticks(1);
+    ++walked;
+  }
+  ASSERT_LT(walked, 10 * kTicksPerSecond) << "the unit reaches the site";
+  seconds(2.9);
+  EXPECT_EQ(unit(0).status, "Building foundation");
+  EXPECT_EQ(island()->buildings.size(), 0u);
+  seconds(0.15);
+  EXPECT_EQ(unit(0).task, "wait");
+  EXPECT_EQ(unit(0).status, "Build completed");
+  ASSERT_EQ(island()->buildings.size(), 1u);
+  EXPECT_EQ(island()->buildings[0].kind, "foundation");
+  EXPECT_DOUBLE_EQ(island()->buildings[0].angle, order_angle);
+  EXPECT_EQ(island()->angle, 0.0) << "the island's angle comes back after the build";
+  EXPECT_EQ(island()->material("planks"), 96);
+  EXPECT_EQ(island()->material("blocks"), 98);
+  // Materials spent meanwhile: the finished work pauses with the island's problem.
+  company()->pending_builder = 0;
+  const Vec3 open_ground(site.x - 4.0f, float(game()->terrain()->height_at(site.x - 4.0f, site.z + 6.0f)), site.z + 6.0f);
+  ASSERT_TRUE(company()->queue_build("wall", open_ground, 0.0));
+  island()->materials = {{"planks", 0}, {"blocks", 0}, {"food", 2}};
+  const std::string problem = island()->placement_problem("wall", open_ground, 0.0);
+  ASSERT_FALSE(problem.empty());
+  seconds(8.0);
+  EXPECT_EQ(unit(0).task, "wait");
+  EXPECT_EQ(unit(0).status, "Build paused: " + problem);
+  EXPECT_EQ(game()->message, "Minion: Build paused: " + problem);
+  EXPECT_EQ(island()->buildings.size(), 1u);
+  // Cancelling a placement clears a pending builder.
+  company()->selected = 0;
+  company()->choose_build("roof");
+  EXPECT_EQ(company()->pending_builder, 0);
+  island()->cancel_placement();
+  EXPECT_EQ(company()->pending_builder, -1);
+}
+
 TEST_F(Minions, ASaveAndLoadGivesBackRolesRanksHitPointsAndPlacesAndOnlyFollowersFollow) {
   begin(5000);
   place_player(field());
