@@ -130,8 +130,8 @@ void MinionCompany::build_body(MinionUnit& u, const Vec3& at) {
   }
   auto* label = body->add<engine::Label3D>("OrderLabel", "");
   label->billboard = true;
-  label->font_size = 26;
-  label->pixel_size = 0.005f;
+  label->font_size = 32;
+  label->pixel_size = 0.006f;
   label->set_position({0.0f, kLabelHeight, 0.0f});
   u.label = label->id();
 }
