@@ -176,13 +176,20 @@ static void BM_IslandTickThreeMinions20Creatures(benchmark::State& st) {
       r.max_hp = 1e6;
     }
     for (game::MinionUnit& u : company->units) u.hp = 1e6;
+    // The Guard defends whatever comes near; one that stopped follows again.
+    if (company->units[2].task == "wait") company->order(2, "follow");
     company->tick(1.0 / 60.0);
     island->apply_season();
     island->step_creatures(1.0 / 60.0);
     island->step_fish(1.0 / 60.0);
   }
   int working = 0;
-  for (const game::MinionUnit& u : company->units) working += u.task != "wait";
+  std::string statuses;
+  for (const game::MinionUnit& u : company->units) {
+    working += u.task != "wait";
+    statuses += (statuses.empty() ? "" : "; ") + u.status;
+  }
   st.counters["units_working"] = working;
+  st.SetLabel(statuses);
 }
 BENCHMARK(BM_IslandTickThreeMinions20Creatures)->Unit(benchmark::kMicrosecond);
