@@ -9,6 +9,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
 #include "engine/physics/static_body_3d.h"
@@ -442,8 +443,8 @@ void IslandSurvival::rebuild_ground(const Vec3& point) {
 }
 
 void IslandSurvival::clear_around_plot(const Vec3& point) {
-  // Streamed chunks within 160 m are rebuilt for their cell once the streamed world
-  // exists.
+  // Streamed chunks within 160 m take the levelled ground too.
+  if (game && game->world_stream) game->world_stream->rebuild_chunks_near(point);
   EnvironmentArt* art = game ? game->terrain() : nullptr;
   if (!art) return;
   for (const auto& c : art->children()) {

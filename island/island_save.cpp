@@ -8,6 +8,7 @@
 #include "core/environment_art.h"
 #include "engine/io/json.h"
 #include "engine/render/image_io.h"
+#include "island/camp_catalog.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -21,7 +22,6 @@ constexpr const char* kTallyKeys[] = {"wood", "herb", "ore"};
 constexpr const char* kMaterialKeys[] = {"planks", "blocks", "food"};
 constexpr double kSameSite = 0.1, kCampFollow = 9.0;
 constexpr int kMaxExtraLevel = 3, kMinStoreys = 1, kMaxStoreys = 8;
-constexpr std::size_t kMaxDesignText = 16 * 1024;
 
 bool finite_coordinate(const Json& v) {
   if (!v.is_number()) return false;
@@ -123,7 +123,7 @@ Json IslandSurvival::export_state() const {
   out["camp_angles"] = camp_angles_;
   out["custom_camp_site"] = custom_camp_site;
   out["camp_rotation"] = camp_rotation_;
-  out["camp_design"] = camp_design;
+  out["camp_design"] = selected_design;
   out["daily_date"] = daily_date;
   out["daily_counts"] = counts_json(daily_counts);
   out["total_counts"] = counts_json(total_counts);
@@ -194,11 +194,9 @@ void IslandSurvival::restore(const Json& data) {
   sentinel_defeated = engine::read_bool(s, "sentinel_defeated", false);
   // 2.
   migrate_unified_camp(s);
-  // 3. The design catalogue's validation comes with the catalogue; until then a
-  // design is kept when it is an object of at most 16 KB of JSON text.
-  if (const Json* d = engine::find_key(s, "camp_design");
-      d && d->is_object() && engine::write_json(*d).size() <= kMaxDesignText)
-    camp_design = *d;
+  // 3. A saved design is a catalogue of one entry; a design that fails keeps the
+  // current selection. The cards are rebuilt once the camp level is read (5).
+  if (const Json* d = engine::find_key(s, "camp_design"); d && camp_catalog::valid_design(*d)) selected_design = *d;
   // 4.
   daily_date = engine::read_string(s, "daily_date", "");
   read_counts(s, "daily_counts", daily_counts);
@@ -213,6 +211,7 @@ void IslandSurvival::restore(const Json& data) {
   camp_rotation_ = engine::read_real(s, "camp_rotation", 0.0, -MAX_COORDINATE, MAX_COORDINATE);
   if (!site_value(engine::find_key(s, "auto_camp_site") ? s["auto_camp_site"] : Json(), auto_camp_site))
     auto_camp_site = Vec3(0.0f);
+  refresh_design_picker();
   // 6.
   last_season = -1;
   // 7.
@@ -243,11 +242,16 @@ void IslandSurvival::restore(const Json& data) {
     art->set_terrain_patches(plots);
     art->rebuild_ground();
   }
+  // The streamed world's chunks take the plots when its own section is restored
+  // (after this one): it frees and rebuilds them all.
   const Vec3 camp_site = unified_camp_site();
   for (const LevelPlot& p : plots) {
-    // The camp site's own preparation comes with the camp.
+    // The camp site's plot puts its rocks away (the ground is rebuilt already).
     const Vec3 at(float(p.x), float(p.y), float(p.z));
-    if (glm::distance(at, camp_site) < kSameSite) continue;
+    if (glm::distance(at, camp_site) < kSameSite) {
+      put_away_camp_rocks();
+      continue;
+    }
     clear_around_plot(at);
   }
   // 10.

@@ -7,6 +7,7 @@
 
 #include "core/player.h"
 #include "engine/scene/scene_tree.h"
+#include "island/camp_catalog.h"
 
 namespace game {
 
@@ -18,10 +19,16 @@ void IslandSurvival::setup(Survival& g) {
   build_sea();
   build_creatures();
   build_wolf();
+  // The game data's designs, then a newer catalogue from the web site when saving is on.
+  camp_designs = camp_catalog::load();
+  selected_design = camp_designs.front();
+  refresh_design_picker();
+  if (g.auto_save) request_designs();
   build_sounds();
   reset_daily_tasks();
   build_panel();
   build_placement_ui();
+  build_camp_rows();
   if (engine::SceneTree* t = tree())
     t->on_focus_changed(id(), [this](bool in) { set_focus(in); });
   set_physics_process(true);

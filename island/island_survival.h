@@ -12,11 +12,17 @@
 // island_effects.cpp (effects and sounds), island_seasons.cpp (seasons and
 // tallies), island_save.cpp (the save section and the camp migration),
 // island_building.cpp (the piece palette, placement, construction, plots and the
-// ground) and island_panel.cpp (the "HOME & DESIGN" panel and the placement hint
-// and controls).
+// ground), island_panel.cpp (the "HOME & DESIGN" panel and the placement hint
+// and controls), island_camp.cpp (camp designs, stages, the home and visits) and
+// camp_download.cpp (the optional download of a newer design catalogue).
+//
+// The builder form: an instance made without setup() and kept out of the scene
+// draws camp pieces for previews. Its constructor builds, plays and sends nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +36,10 @@
 
 namespace engine {
 class AudioStreamPlayer;
+namespace net {
+class HttpRequest;
+struct HttpResponse;
+}  // namespace net
 class Label3D;
 namespace ui {
 class Button;
@@ -140,6 +150,48 @@ public:
   void reset_daily_tasks();
   static std::string today();
 
+  // Camp designs, stages and the home.
+  static constexpr double HOME_RADIUS = 12.0;      // home pieces lie this near the site
+  static constexpr double REACH_CAMP = 15.0;       // walking this near marks the home visited
+  static constexpr double VISIT_LIFT = 1.5, VISIT_PITCH = -0.45;
+  static constexpr int CARD_COLUMNS = 3;
+  static constexpr int CAMP_PIECES = 10;            // room a stage needs in the piece limit
+  static constexpr double ROCK_CLEARING = 9.0;      // rocks this near the site are put away
+  static constexpr double SAME_PLOT = 0.1;          // a plot this near a site is that site's
+  static constexpr const char* DESIGNS_PATH = "/camp_designs.json";
+  static constexpr double DESIGNS_TIMEOUT = 8.0;
+  static constexpr std::size_t DESIGNS_BODY_LIMIT = 262144;
+  std::optional<engine::Vec3> built_camp_site() const override;
+  engine::Vec3 unified_camp_site() const override;
+  void visit_camp() override;
+  // Rebuilds the design cards under `design_grid` (when the island panel gave one);
+  // first offers the selected design again when the list no longer holds it.
+  void refresh_design_picker();
+  // The cards' padlocks and disabled states at this balance.
+  void update_design_cards(int points);
+  // A design card was pressed.
+  void choose_design(std::size_t index);
+  // Stages: buy and build the next one; build one stage, piece or shelter at an
+  // offset of the camp frame (no cost, no rules).
+  bool auto_upgrade_camp();
+  void build_camp_stage(int stage);
+  void auto_piece(const std::string& kind, const engine::Vec3& offset, double piece_angle = 0.0);
+  void auto_shelter(const engine::Vec3& offset);
+  // The price of the next stage (the last stage's once complete).
+  int stage_price() const;
+  // Moves and turns the whole home onto `point` by `angle`.
+  bool relocate_home(const engine::Vec3& point);
+  bool is_home_piece(const BuildingRecord& record) const;
+  // Clears the ground at the camp site: the ground rebuilt, rocks near it put away.
+  void prepare_unified_camp();
+  // The camp's rows in the island panel, and their state at this frame.
+  void build_camp_rows();
+  void refresh_camp_rows();
+  // The download of a newer catalogue: where it goes, the request, and its reply.
+  static std::string designs_url();
+  void request_designs();
+  void take_designs(const engine::net::HttpResponse& reply);
+
   // The save section.
   std::string_view save_key() const override { return "island"; }
   engine::Json export_state() const override;
@@ -216,7 +268,14 @@ public:
   // Saved camp values the building slice uses; carried through saves meanwhile.
   engine::Json camp_custom_ = engine::Json::object();
   engine::Json camp_angles_ = engine::Json::object();
-  engine::Json camp_design = engine::Json::object();
+  std::vector<engine::Json> camp_designs;
+  engine::Json selected_design = engine::Json::object();
+  // Where the island panel wants the design cards; null until it exists.
+  engine::ui::Control* design_grid = nullptr;
+  engine::net::HttpRequest* design_request = nullptr;
+  // A card pressed once the camp exists: the camp editor's design purchase, set by
+  // the editor; nothing happens while unset.
+  std::function<void(const engine::Json&)> on_switch_design;
   bool custom_camp_site = false;
   double camp_rotation_ = 0.0;
   engine::Vec3 auto_camp_site{0.0f};
@@ -263,6 +322,9 @@ protected:
   void _unhandled_input(engine::InputEvent& event) override;
 
 private:
+  void step_camp();
+  // Rocks less than 9 m from the camp site: off collision, their meshes hidden.
+  void put_away_camp_rocks();
   void build_creatures();
   void build_wolf();
   void build_sea();
@@ -291,6 +353,10 @@ private:
     engine::Vec3 start;
   };
   std::vector<Fading> fading_;
+  engine::ObjectId design_cards_ = engine::kInvalidObjectId;
+  engine::ui::Button* upgrade_button_ = nullptr;
+  engine::ui::Button* move_button_ = nullptr;
+  engine::ui::Button* visit_button_ = nullptr;
 };
 
 }  // namespace game
