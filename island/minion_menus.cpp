@@ -211,9 +211,7 @@ void MinionCompany::show_unit(int index) {
   selected = index;
   const MinionUnit& u = units[std::size_t(index)];
   const int points = game->progression_points();
-  std::string role = u.role;
-  std::transform(role.begin(), role.end(), role.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  begin_screen(format("%s MINION %d | HP %d / %d | Upgrade %d\n%s", role.c_str(), index + 1, int(u.hp), max_hp(u),
+  begin_screen(format("%s MINION %d | HP %d / %d | Upgrade %d\n%s", u.role.c_str(), index + 1, int(u.hp), max_hp(u),
                       u.upgrade, u.status.c_str()));
   if (!u.alive()) {
     button(format("Recover for %d points", REVIVE_COST), points >= REVIVE_COST, [this, index] { recover(index); });

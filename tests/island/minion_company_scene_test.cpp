@@ -440,7 +440,7 @@ TEST_F(Minions, TheMenusListTheirRowsAndGiveOrders) {
   // A unit's screen and its orders.
   button("Miner 2 | Following | HP 45 / 45 | Upgrade 0")->press();
   EXPECT_EQ(company()->selected, 1);
-  EXPECT_EQ(company()->screen_title, "MINER MINION 2 | HP 45 / 45 | Upgrade 0\nFollowing");
+  EXPECT_EQ(company()->screen_title, "Miner MINION 2 | HP 45 / 45 | Upgrade 0\nFollowing");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Close", "Upgrade | 60 points", "Follow and defend me", "Wait here",
                                                 "Auto-mine deposits...", "Attack an enemy...",
                                                 "Build at a chosen site...", "All minions"}));
@@ -541,7 +541,7 @@ TEST_F(Minions, AClickOrATapOnAUnitOpensItsScreenUnlessLockedOrDragged) {
   click(screen_of_unit());
   ASSERT_TRUE(company()->panel_open());
   EXPECT_EQ(company()->selected, 0);
-  EXPECT_EQ(company()->screen_title, "GUARD MINION 1 | HP 55 / 55 | Upgrade 0\nWaiting");
+  EXPECT_EQ(company()->screen_title, "Guard MINION 1 | HP 55 / 55 | Upgrade 0\nWaiting");
   company()->close_menu();
   // Touch: a tap opens, a tap that drags 13 px first does not.
   player()->mobile_mode = true;
