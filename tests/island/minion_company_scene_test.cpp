@@ -14,6 +14,8 @@
 #include "engine/render/label3d.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "interface/fantasy_ui.h"
+#include "interface/navigation_hud.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
 #include "island/minion_company.h"
@@ -760,6 +762,30 @@ TEST_F(Minions, AFrameOfManyMinionEventsCostsOneWrite) {
   EXPECT_EQ(probe->exports, before + 1);
   ticks(3);
   EXPECT_EQ(probe->exports, before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Minions, TheMinimapMarksEachLivingUnitByItsPlaceInTheList) {
+  begin();
+  company()->close_menu();
+  for (int i = 0; i < 3; ++i)
+    company()->spawn(player()->global_position() + Vec3(2.0f + 3.0f * float(i), 0.0f, 2.0f), "Guard");
+  company()->hurt(unit(1), 500.0);
+  ticks(1);
+  auto* nav = dynamic_cast<game::NavigationHud*>(game()->presentation->navigation);
+  ASSERT_NE(nav, nullptr);
+  engine::ui::DrawList list;
+  engine::ui::Gui::of(*tree_).build(list);
+  std::vector<std::string> marks;
+  for (const auto& m : nav->drawn.minion_marks) marks.push_back(m.text);
+  EXPECT_EQ(marks, (std::vector<std::string>{"M1", "M3"})) << "the downed second unit is skipped, not renumbered";
+  // The third stands 6 m east of the first: 6 x 88 / 180 px further right on the map.
+  ASSERT_EQ(nav->drawn.minion_marks.size(), 2u);
+  EXPECT_NEAR(nav->drawn.minion_marks[1].box.position.x - nav->drawn.minion_marks[0].box.position.x,
+              6.0f * 88.0f / 180.0f, 0.05f);
 }
 
 }  // namespace
