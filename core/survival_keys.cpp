@@ -13,6 +13,7 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
+#include "island/minion_company.h"
 #include "island/world_interaction.h"
 
 namespace game {
@@ -136,6 +137,9 @@ bool Survival::handle_key(int k) {
       weapon_selector->open_weapons();
       return true;
     case key::N:  // the minion roster
+      if (!minions) return false;
+      minions->show_roster();
+      return true;
     case key::NUM_3:  // the bow
       // These reach modules that this build does not hold yet.
       return false;

@@ -22,6 +22,8 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/camp_customization.h"
+#include "island/expeditions.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "island/world_interaction.h"
 #include "services/background_music.h"
@@ -62,9 +64,11 @@ void Survival::create_restored_modules() {
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
   // 17 expeditions       expeditions           plain node; section "expeditions"
+  attach(std::make_unique<Expeditions>(), &expeditions);
   // 18 full_map          full_map              make_overlay(150)
   attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
+  attach(std::make_unique<MinionCompany>(), &minions);
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
 }
 

@@ -12,6 +12,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "island/lookout_trail.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -121,7 +122,11 @@ void AdventureGrowth::claim_level_five() {
   // waits unclaimed. It is handed out only while the company has fewer than 3
   // units, so a full company keeps it for when a place is free and no unit is
   // lost at the next load.
-  if (!game->minions) return;
+  if (!game->minions || !game->player || int(game->minions->units.size()) >= MinionCompany::MAX_MINIONS) return;
+  level_five_minion_claimed = true;
+  game->minions->spawn(game->player->global_position() + engine::Vec3(2.0f, 0.0f, 2.0f));
+  game->tell("Level 5 reward: one minion joined your team!");
+  if (game->auto_save) game->save_game(false);
 }
 
 void AdventureGrowth::_physics_process(double delta) {

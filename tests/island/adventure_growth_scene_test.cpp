@@ -84,8 +84,8 @@ TEST_F(Growth, PassingALevelInPlayShowsTheNoticeForFourSecondsButALoadNever) {
   ticks(2);
   EXPECT_EQ(g->player_level(), 7);
   EXPECT_EQ(growth()->level_notice_time, 0.0);
-  // The level-5 minion waits, unclaimed, until the minion company exists.
-  EXPECT_FALSE(growth()->level_five_minion_claimed);
+  // The level-5 minion was handed out once, in play; the load keeps the claim.
+  EXPECT_TRUE(growth()->level_five_minion_claimed);
 }
 
 TEST_F(Growth, PointsComeFromEachSource) {
