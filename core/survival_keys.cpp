@@ -6,6 +6,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/survival_tools.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
@@ -130,9 +131,12 @@ bool Survival::handle_key(int k) {
       if (!weapon_selector) return false;
       weapon_selector->open_weapons();
       return true;
-    case key::N:  // the minion roster
     case key::NUM_3:  // the bow
-      // These reach modules that this build does not hold yet.
+      if (!travel_tools) return false;
+      travel_tools->equip_bow();
+      return true;
+    case key::N:  // the minion roster
+      // This reaches a module that this build does not hold yet.
       return false;
     case key::E:
       // The lookout trail's activities come first.
