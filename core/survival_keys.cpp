@@ -7,6 +7,7 @@
 #include "core/player.h"
 #include "core/survival.h"
 #include "core/survival_tools.h"
+#include "core/world_stream.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
@@ -210,7 +211,14 @@ void Survival::write_hud_lines() {
         prompt_text = "Walk closer to collect " + g.kind + " automatically";
     }
   }
-  // 2. The streamed world's deposits take over once that world exists.
+  // 2. A streamed deposit in reach takes over.
+  if (world_stream)
+    if (const ChunkOre* ore = world_stream->nearest_ore()) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "[USE / E] Collect %s gems (%d left)", capitalised(ore->kind).c_str(),
+                    world_stream->changes.ore_units(ore->id));
+      prompt_text = buf;
+    }
   // 3.
   message_text = message_time > 0.0 ? message : std::string();
 }

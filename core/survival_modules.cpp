@@ -12,6 +12,7 @@
 #include "core/player.h"
 #include "core/survival_tools.h"
 #include "core/verdant_valley.h"
+#include "core/world_stream.h"
 #include "interface/fantasy_ui.h"
 #include "island/island_survival.h"
 #include "interface/full_map.h"
@@ -35,6 +36,7 @@ void Survival::create_restored_modules() {
   attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
+  attach(std::make_unique<WorldStream>(), &world_stream);
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
   if (auto* nav = attach<NavigationHud>(std::make_unique<NavigationHud>(), nullptr, make_overlay(NavigationHud::LAYER)); presentation)
     presentation->navigation = nav;
