@@ -64,7 +64,10 @@ HunterPacks::HunterPacks() : engine::Node("HunterPacks") {}
 void HunterPacks::setup(Survival& g) {
   game = &g;
   set_physics_process(true);
-  set_process(true);
+  // Stepped just before the island: a pack whose chunk went away this tick is out
+  // before the island moves its wolves over ground that is no longer there.
+  if (game->island && parent() && game->island->parent() == parent())
+    parent()->move_child(this, std::size_t(game->island->index_in_parent()));
 }
 
 EnemyState* HunterPacks::record_of(engine::ObjectId body) const {
@@ -226,12 +229,6 @@ void HunterPacks::spawn_pack(int id, int level) {
 void HunterPacks::drop_unloaded() {
   for (int id : order)
     if (packs[id].enabled && !site_chunk_loaded(id)) set_enabled(id, false);
-}
-
-// Also each frame: a chunk dropped during the frame takes its pack out before the
-// island's next step moves the wolves.
-void HunterPacks::_process(double) {
-  if (game) drop_unloaded();
 }
 
 void HunterPacks::_physics_process(double delta) {

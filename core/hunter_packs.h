@@ -72,7 +72,6 @@ public:
 
 protected:
   void _physics_process(double delta) override;
-  void _process(double delta) override;
 
 private:
   void set_enabled(int id, bool enabled);
