@@ -101,6 +101,8 @@ public:
 
   // Replaces "EditableGround" with a mesh of the current height field.
   void rebuild_ground();
+  // How many times the ground mesh was rebuilt (a load rebuilds it once).
+  int ground_rebuilds = 0;
   // The ground grid of `cells` x `cells` squares of 2.5 m around a point on that grid,
   // in coordinates relative to it: every corner at the terrain height, each square
   // split along the diagonal of mesh_ground_height, texture coordinates the world x

@@ -329,6 +329,7 @@ engine::Surface EnvironmentArt::ground_surface(double centre_x, double centre_z,
 }
 
 void EnvironmentArt::rebuild_ground() {
+  ++ground_rebuilds;
   // Replace in place so the ground keeps its slot among the scenery.
   std::size_t slot = child_count();
   if (Node* old = find_child("EditableGround", false)) {

@@ -45,7 +45,7 @@ constexpr double kHitBase = 14.0, kHitPerTier = 7.0, kHitPerCombatLevel = 2.0;
 constexpr double kHitXp = 3.0, kDefeatXp = 20.0;
 constexpr double kCombatRange = 55.0;
 constexpr double kStarterRadius = 120.0;
-constexpr double kCampLevelRadius = 12.0;
+constexpr double kCampLevelRadius = 12.0, kHomeLevelRadius = 18.0;
 constexpr double kHealDelay = 0.8, kHealPerPoint = 10.0, kHealRate = 10.0;
 constexpr double kLegSwing = 0.3, kLegRate = 10.0, kMovingSpeed = 0.2;
 
@@ -254,8 +254,10 @@ int Survival::player_level() const {
 int Survival::recommended_level() const {
   if (!player) return 1;
   const Vec3 at = player->global_position();
-  // 1. The island's camp site counts once the island layer exposes it.
+  // 1. The starter camp, and the island's home camp once it is built.
   if (ground_distance(at, camp) <= kCampLevelRadius) return 1;
+  if (const IslandQueries* isle = island_layer())
+    if (const auto site = isle->built_camp_site(); site && ground_distance(at, *site) <= kHomeLevelRadius) return 1;
   // 2. Beyond the starter area the streamed world's tier decides; without that world
   // the whole island is starter ground.
   int result = 1;

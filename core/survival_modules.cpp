@@ -24,6 +24,7 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
+#include "island/world_interaction.h"
 #include "services/background_music.h"
 #include "services/release_update.h"
 
@@ -73,6 +74,7 @@ void Survival::create_restored_modules() {
 void Survival::create_reader_modules() {
   attach(std::make_unique<ModalAccessibility>());  // 21 (local)  modal_accessibility  plain node
   // 22 world_interaction world_interaction     overlay 145
+  attach(std::make_unique<WorldInteraction>(), &world_interaction, make_overlay(WorldInteraction::LAYER));
   // 23 camp_editor       camp_customization    overlay 146
   // 24 rewards_hub       rewards_hub           overlay 148
   attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/world_stream.h"
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
@@ -85,7 +85,8 @@ void NavigationHud::open_full_map() {
 }
 
 void NavigationHud::open_shop() {
-  // The island's building placement is cancelled first once that layer exists.
+  // A building placement in progress ends first.
+  if (game && game->island) game->island->cancel_placement();
   if (game && game->progression) game->progression->toggle();
 }
 
