@@ -160,7 +160,7 @@ void SurvivalTools::build_overlay() {
   dragon_notice->outline_size = 4;
   dragon_notice->font_color = kRing;
   dragon_notice->horizontal_alignment = ui::HAlign::Center;
-  dragon_notice->set_position({176.0f, 70.0f});
+  dragon_notice->set_position({176.0f, 122.0f});
   dragon_notice->set_size({800.0f, 28.0f});
   dragon_notice->mouse_filter = ui::MouseFilter::Ignore;
   dragon_notice->hide();
@@ -169,7 +169,7 @@ void SurvivalTools::build_overlay() {
   dragon_status->font_size = 16;
   dragon_status->outline_size = 3;
   dragon_status->horizontal_alignment = ui::HAlign::Center;
-  dragon_status->set_position({426.0f, 14.0f});
+  dragon_status->set_position({426.0f, 72.0f});
   dragon_status->set_size({300.0f, 22.0f});
   dragon_status->mouse_filter = ui::MouseFilter::Ignore;
   dragon_status->hide();
@@ -180,7 +180,7 @@ void SurvivalTools::build_overlay() {
   dragon_bar->set_max(DRAGON_HEALTH);
   dragon_bar->set_step(0.0);
   dragon_bar->set_value(DRAGON_HEALTH);
-  dragon_bar->set_position({446.0f, 40.0f});
+  dragon_bar->set_position({446.0f, 98.0f});
   dragon_bar->set_size({260.0f, 10.0f});
   dragon_bar->mouse_filter = ui::MouseFilter::Ignore;
   auto track = std::make_shared<ui::StyleBoxFlat>(Color(0.05f, 0.05f, 0.06f, 0.85f));
@@ -572,7 +572,7 @@ void SurvivalTools::make_dragon() {
   body->set_collision_mask(0u);
   auto* look = body->add<engine::Node3D>("DragonModel");
   const Color scales = Color::hex(0x7a2f3b), belly = Color::hex(0xc98b5a), horn = Color::hex(0xe8dcc0);
-  const Color membrane = Color::hex(0x3f1f2c);
+  const Color membrane = Color::hex(0x9a3d4c);
   game->_piece(look, {0.0f, 0.0f, 0.0f}, {1.6f, 1.3f, 3.4f}, scales, true);          // body
   game->_piece(look, {0.0f, -0.35f, 0.1f}, {1.2f, 0.7f, 2.6f}, belly, true);         // belly
   game->_piece(look, {0.0f, 0.55f, -2.0f}, {0.55f, 0.55f, 1.2f}, scales);            // neck
@@ -588,11 +588,16 @@ void SurvivalTools::make_dragon() {
     auto* pivot = look->add<engine::Node3D>(side < 0 ? "WingPivotL" : "WingPivotR");
     pivot->set_position({0.7f * float(side), 0.45f, -0.4f});
     game->_piece(pivot, {2.1f * float(side), 0.0f, 0.0f}, {4.2f, 0.08f, 0.12f}, horn);  // spar
-    game->_piece(pivot, {2.1f * float(side), -0.02f, 0.9f}, {4.0f, 0.04f, 1.9f}, membrane);
+    // The sail hangs back and down from the spar, so it reads from ahead too.
+    auto* sail = pivot->add<engine::Node3D>("Sail");
+    sail->set_rotation({0.9f, 0.0f, 0.0f});
+    game->_piece(sail, {2.1f * float(side), -0.03f, 0.9f}, {4.0f, 0.1f, 1.9f}, membrane);
+    game->_piece(sail, {3.4f * float(side), -0.03f, 1.6f}, {1.4f, 0.1f, 1.2f}, membrane);  // trailing tip
   }
   auto* label = body->add<engine::Label3D>("Label", "");
   label->billboard = true;
-  label->font_size = 28;
+  label->font_size = 40;
+  label->pixel_size = 0.012f;
   label->set_position({0.0f, 2.0f, 0.0f});
   dragon_label = label->id();
   dragon = body->id();
