@@ -6,6 +6,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/survival_tools.h"
 #include "core/world_stream.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
@@ -141,8 +142,9 @@ bool Survival::handle_key(int k) {
       minions->show_roster();
       return true;
     case key::NUM_3:  // the bow
-      // These reach modules that this build does not hold yet.
-      return false;
+      if (!travel_tools) return false;
+      travel_tools->equip_bow();
+      return true;
     case key::E:
       // The lookout trail's activities come first.
       if (!adventure || !adventure->interact_lookout()) interact();

@@ -8,7 +8,9 @@
 #include "core/survival.h"
 #include "core/cave_gardens.h"
 #include "core/encounter_pacing.h"
+#include "core/hunter_packs.h"
 #include "core/player.h"
+#include "core/survival_tools.h"
 #include "core/verdant_valley.h"
 #include "core/world_stream.h"
 #include "interface/fantasy_ui.h"
@@ -61,6 +63,7 @@ void Survival::create_restored_modules() {
   // 13 valley            verdant_valley        3D node
   attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node
+  attach(std::make_unique<SurvivalTools>(), &travel_tools);
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
   // 17 expeditions       expeditions           plain node; section "expeditions"
@@ -70,6 +73,7 @@ void Survival::create_restored_modules() {
   // 19 minions           minion_company        overlay 149; section "minions"
   attach(std::make_unique<MinionCompany>(), &minions);
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
+  attach(std::make_unique<HunterPacks>(), &hunter_packs);
 }
 
 void Survival::create_reader_modules() {

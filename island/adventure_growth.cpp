@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/player.h"
+#include "core/survival_tools.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/ui.h"
 #include "interface/fantasy_ui.h"
@@ -197,16 +198,21 @@ void AdventureGrowth::season_event(const std::string& kind, int amount) {
 
 // Gear ----------------------------------------------------------------------------------------
 
+bool AdventureGrowth::equip_bow_tool() {
+  if (game->travel_tools) return game->travel_tools->equip_bow();
+  return game->select_tool("bow");
+}
+
 bool AdventureGrowth::buy_gear(const std::string& kind) {
   if (!game) return false;
   const GearPiece* piece = nullptr;
   for (const GearPiece& g : GEAR_SHOP)
     if (kind == g.kind) piece = &g;
   if (!piece) return false;
-  // 1. The travel tools' equip_bow takes the bow into hand once they exist; the
-  // controller's select_tool stands in for it.
+  // 1. The travel tools take the bow into hand; without them the controller's
+  // select_tool stands in.
   if (owns(kind)) {
-    if (kind == "bow") return game->select_tool("bow");
+    if (kind == "bow") return equip_bow_tool();
     game->tell("Already owned and equipped.");
     return false;
   }
@@ -221,7 +227,7 @@ bool AdventureGrowth::buy_gear(const std::string& kind) {
   shop->points_value -= piece->price;
   gear[kind] = true;
   game->tell("Equipped " + kind + ".");
-  if (kind == "bow") game->select_tool("bow");
+  if (kind == "bow") equip_bow_tool();
   shop->refresh();
   if (game->auto_save) game->save_game(false);
   return true;

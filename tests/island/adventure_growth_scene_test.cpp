@@ -194,7 +194,7 @@ TEST_F(Growth, GearIsBoughtOnceWithItsTextsAndTheBootsSpeedThePlayer) {
       {"boots", 200, false, "Already owned and equipped.", 200},
       {"charm", 80, true, "Equipped charm.", 0},
       {"glider", 100, true, "Equipped glider.", 0},
-      {"bow", 90, true, "Bow: aim and Attack. Strongest at 6-30 metres.", 0},
+      {"bow", 90, true, "Bow: strongest at 6-30 metres; weaker up close. Aim and Attack. 8 stamina per arrow.", 0},
       {"life_vest", 500, false, "before", 500},
   };
   for (const Step& s : steps) {
