@@ -149,6 +149,8 @@ struct Item {
   std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
   float fade = 1.0f;
   float depth = 0.0f;
+  float reach = 0.0f;  // distance from the camera to the far side of the bounds
+  float group_reach = 0.0f;  // the least reach of the draws of the same program and material
   int pass = 0;
   int priority = 0;
   std::size_t triangles = 0;
@@ -886,6 +888,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.mergeable = mergeable;
       it.label = adding_label;
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
+      it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
       if (auto* sm = standard_of(it.material)) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
@@ -1095,6 +1098,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
             (use_lights && !same_lights(o, head)))
           break;
         push_instance(o.instance, o.instance_color);
+        head.reach = std::min(head.reach, o.reach);
         ++head.count;
         ++j;
       }
@@ -1107,9 +1111,28 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   merge(opaque, true);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
   // none of them is.
+  // Those go front to back, so that early depth tests skip the shading of hidden
+  // pixels; by the far side of the bounds: what lies wholly near goes first, and
+  // what spreads far (the ground under everything, a cave around the camera) after.
+  // Each material's draws stay together, ranked by its nearest one.
   auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
-  const auto depth_end = std::stable_partition(opaque.begin(), opaque.end(), writes_depth);
-  const std::size_t depth_writers = static_cast<std::size_t>(depth_end - opaque.begin());
+  // (Still sorted by material here, so each one's draws are a run.)
+  for (std::size_t i = 0; i < opaque.size();) {
+    std::size_t j = i;
+    float least = opaque[i].reach;
+    for (; j < opaque.size() && opaque[j].prog == opaque[i].prog && opaque[j].material == opaque[i].material; ++j)
+      least = std::min(least, opaque[j].reach);
+    for (; i < j; ++i) opaque[i].group_reach = least;
+  }
+  sort_items(opaque, [&](const Item& a, const Item& b) {
+    const bool wa = writes_depth(a), wb = writes_depth(b);
+    if (wa != wb) return wa;
+    if (!wa) return false;  // the others keep their order
+    return std::tie(a.priority, a.group_reach, a.prog, a.material, a.reach) <
+           std::tie(b.priority, b.group_reach, b.prog, b.material, b.reach);
+  });
+  const std::size_t depth_writers =
+      static_cast<std::size_t>(std::count_if(opaque.begin(), opaque.end(), writes_depth));
   sort_items(transparent, [](const Item& a, const Item& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
@@ -1411,6 +1434,11 @@ void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::s
 
 const RenderStats& Renderer::stats() const { return impl_->last; }
 const RenderStats& Renderer::frame_stats() const { return impl_->frame; }
+void Renderer::skip_frame() {
+  impl_->last = RenderStats{};
+  impl_->frame = RenderStats{};
+  impl_->times = PassTimes{};
+}
 void Renderer::set_pass_timing(bool on) { impl_->timing = on; }
 const PassTimes& Renderer::pass_times() const { return impl_->times; }
 
