@@ -363,24 +363,27 @@ struct Renderer::Impl {
         if (auto* vp = dynamic_cast<SubViewport*>(c)) sc.viewports.push_back(vp);
         continue;
       }
-      if (auto* n3 = dynamic_cast<Node3D*>(c)) {
-        if (!n3->visible()) continue;
-        if (auto* vi = dynamic_cast<VisualInstance3D*>(n3)) {
-          if (auto* mi = dynamic_cast<MeshInstance3D*>(vi)) {
-            if (mi->mesh) sc.meshes.push_back(mi);
-          } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(vi)) {
-            if (mm->multimesh && mm->multimesh->mesh) sc.multimeshes.push_back(mm);
-          } else if (auto* pp = dynamic_cast<CPUParticles3D*>(vi)) {
-            sc.particles.push_back(pp);
-          } else if (auto* sp = dynamic_cast<Sprite3D*>(vi)) {
-            if (sp->texture) sc.sprites.push_back(sp);
-          } else if (auto* lb = dynamic_cast<Label3D*>(vi)) {
-            if (!lb->text.empty()) sc.labels.push_back(lb);
-          } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
-            sc.omnis.push_back(om);
-          } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
-            sc.directionals.push_back(dl);
-          }
+      const Node::DrawKind kind = c->draw_kind();
+      if (kind != Node::DrawKind::None) {
+        if (!static_cast<Node3D*>(c)->visible()) continue;
+        switch (kind) {
+          case Node::DrawKind::Mesh:
+            if (auto* mi = static_cast<MeshInstance3D*>(c); mi->mesh) sc.meshes.push_back(mi);
+            break;
+          case Node::DrawKind::MultiMesh:
+            if (auto* mm = static_cast<MultiMeshInstance3D*>(c); mm->multimesh && mm->multimesh->mesh)
+              sc.multimeshes.push_back(mm);
+            break;
+          case Node::DrawKind::Particles: sc.particles.push_back(static_cast<CPUParticles3D*>(c)); break;
+          case Node::DrawKind::Sprite:
+            if (auto* sp = static_cast<Sprite3D*>(c); sp->texture) sc.sprites.push_back(sp);
+            break;
+          case Node::DrawKind::Label:
+            if (auto* lb = static_cast<Label3D*>(c); !lb->text.empty()) sc.labels.push_back(lb);
+            break;
+          case Node::DrawKind::OmniLight: sc.omnis.push_back(static_cast<OmniLight3D*>(c)); break;
+          case Node::DrawKind::DirectionalLight: sc.directionals.push_back(static_cast<DirectionalLight3D*>(c)); break;
+          default: break;
         }
       }
       collect(c, sc);
@@ -443,7 +446,7 @@ struct Renderer::Impl {
   // A stable sort that moves indices, not the (large) items, then places each once.
   std::vector<Item> opaque_items, transparent_items, caster_items;
   std::vector<std::uint32_t> sort_order;
-  std::vector<Item> sorted;
+  std::vector<Item> sorted, merged;
   template <class Less>
   void sort_items(std::vector<Item>& items, Less less) {
     sort_order.resize(items.size());
@@ -1080,7 +1083,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
            std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
-    std::vector<Item> out;
+    std::vector<Item>& out = merged;
+    out.clear();
     for (std::size_t i = 0; i < list.size();) {
       Item head = list[i];
       if (!head.own_instance) {
@@ -1106,7 +1110,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       out.push_back(head);
       i = j;
     }
-    list = std::move(out);
+    list.swap(out);
   };
   merge(opaque, true);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
