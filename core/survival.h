@@ -58,6 +58,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,11 @@ public:
   virtual double camp_rotation() const { return 0.0; }
   virtual double camp_angle(std::string_view /*group*/) const { return 0.0; }
   virtual int camp_custom(std::string_view /*kind*/) const { return 0; }
+  // The home camp's site once the camp exists (camp level above 0): the sanctuary
+  // and the recommended level reach around it.
+  virtual std::optional<engine::Vec3> built_camp_site() const { return std::nullopt; }
+  // The Home key's visit to the built and visited camp.
+  virtual void visit_camp() {}
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.

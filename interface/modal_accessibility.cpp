@@ -11,6 +11,7 @@
 #include "interface/player_settings.h"
 #include "services/cloud_account.h"
 #include "interface/touch_scroll.h"
+#include "island/island_survival.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -49,9 +50,11 @@ void ModalAccessibility::setup(Survival& g) {
     install(*settings->panel, [settings] { settings->toggle(); });
   if (CloudAccount* account = g.settings_menu ? g.settings_menu->cloud_account : nullptr; account && account->panel)
     install(*account->panel, [account] { account->close_account(); });
-  // The objective, daily quests and island panels join here once their modules
-  // are part of the build.
+  // The objective and daily quests panels join here once their modules are part of
+  // the build.
   if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
+  if (IslandSurvival* island = g.island; island && island->panel)
+    install(*island->panel, [island] { island->toggle(); });
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;
