@@ -1216,9 +1216,20 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
   const bool sky = env && env->background == Environment::Background::Sky && !transparent_bg;
+  Program* sky_prog = nullptr;
+  ShaderMaterial* sky_mat = nullptr;
+  if (sky && camera) {
+    sky_mat = env->sky_material.get();
+    if (sky_mat && !sky_mat->shader_path.empty()) sky_prog = sky_program(sky_mat->shader_path);
+    if (!sky_prog) {
+      sky_prog = sky_program("shaders/default_sky.glsl");
+      sky_mat = nullptr;
+    }
+  }
   if (transparent_bg) glClearColor(0, 0, 0, 0);
   else glClearColor(clear.r, clear.g, clear.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Every pixel gets either an opaque surface or the sky: the colour needs no clear.
+  glClear(sky_prog ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   lap(times.sky);
   // Bound even without shadows: a sampler2DShadow needs a depth texture.
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
@@ -1230,26 +1241,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   draw_list(opaque, omnis, false, st);
   lap(times.opaque);
   // The sky at the far plane, where nothing opaque is.
-  if (sky && camera) {
-    Program* sp = nullptr;
-    ShaderMaterial* sm = env->sky_material.get();
-    if (sm && !sm->shader_path.empty()) sp = sky_program(sm->shader_path);
-    if (!sp) {
-      sp = sky_program("shaders/default_sky.glsl");
-      sm = nullptr;
-    }
-    if (sp) {
-      glUseProgram(sp->id);
-      if (sm) set_shader_uniforms(*sp, *sm);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glBindVertexArray(empty_vao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDepthMask(GL_TRUE);
-    }
+  if (sky_prog) {
+    glUseProgram(sky_prog->id);
+    if (sky_mat) set_shader_uniforms(*sky_prog, *sky_mat);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
   }
   lap(times.sky);
   draw_list(late_opaque, omnis, false, st);
