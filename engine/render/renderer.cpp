@@ -359,11 +359,12 @@ struct Renderer::Impl {
   void collect(Node* n, Scene& sc) {
     for (auto& up : n->children()) {
       Node* c = up.get();
-      if (c->own_world_3d()) {
+      const Node::DrawKind kind = c->draw_kind();
+      // Only plain nodes own worlds (viewports); 3D nodes are asked no more.
+      if (kind == Node::DrawKind::None && c->own_world_3d()) {
         if (auto* vp = dynamic_cast<SubViewport*>(c)) sc.viewports.push_back(vp);
         continue;
       }
-      const Node::DrawKind kind = c->draw_kind();
       if (kind != Node::DrawKind::None) {
         if (!static_cast<Node3D*>(c)->visible()) continue;
         switch (kind) {
