@@ -121,18 +121,21 @@ struct Game {
     window = engine::GameWindow::create(island.tree(), o, &error);
     if (!window) return;
     ui = std::make_unique<engine::ui::UiRenderer>();
-    window->add_overlay_pass([this](int fw, int fh) {
-      double t0 = 0;
-      if (time_interface) {
-        glFinish();
-        t0 = now_ms();
-      }
-      ui->draw(island.tree(), window->canvas_size(), fw, fh);
-      if (time_interface) {
-        glFinish();
-        interface_ms = now_ms() - t0;
-      }
-    });
+    // As the game's window: an interface that covers the screen hides the 3D view.
+    window->add_overlay_pass(
+        [this](int fw, int fh) {
+          double t0 = 0;
+          if (time_interface) {
+            glFinish();
+            t0 = now_ms();
+          }
+          ui->draw(island.tree(), window->canvas_size(), fw, fh);
+          if (time_interface) {
+            glFinish();
+            interface_ms = now_ms() - t0;
+          }
+        },
+        [this] { return ui->prepare(island.tree(), window->canvas_size()); });
     build_fill();
   }
   ~Game() {

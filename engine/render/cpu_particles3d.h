@@ -15,6 +15,8 @@ namespace engine {
 class CPUParticles3D : public VisualInstance3D {
   VM_NODE_CLASS(CPUParticles3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::Particles; }
+public:
   enum class EmissionShape { Point, Sphere, Box };
 
   struct Particle {

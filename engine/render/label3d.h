@@ -20,6 +20,8 @@ class Font;
 class Label3D : public VisualInstance3D {
   VM_NODE_CLASS(Label3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::Label; }
+public:
   enum class HAlign { Left, Center, Right };
   enum class VAlign { Top, Center, Bottom };
 

@@ -20,6 +20,8 @@ public:
 class DirectionalLight3D : public Light3D {
   VM_NODE_CLASS(DirectionalLight3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::DirectionalLight; }
+public:
   explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Light3D(std::move(name)) {}
   // The shadow map covers the view from the camera up to this distance.
   float shadow_max_distance = 100.0f;
@@ -30,6 +32,8 @@ public:
 
 class OmniLight3D : public Light3D {
   VM_NODE_CLASS(OmniLight3D)
+public:
+  DrawKind draw_kind() const override { return DrawKind::OmniLight; }
 public:
   explicit OmniLight3D(std::string name = "OmniLight3D") : Light3D(std::move(name)) {}
   float omni_range = 5.0f;

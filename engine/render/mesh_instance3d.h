@@ -11,6 +11,8 @@ namespace engine {
 class MeshInstance3D : public VisualInstance3D {
   VM_NODE_CLASS(MeshInstance3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::Mesh; }
+public:
   explicit MeshInstance3D(std::string name = "MeshInstance3D") : VisualInstance3D(std::move(name)) {}
 
   std::shared_ptr<Mesh> mesh;

@@ -47,6 +47,8 @@ private:
 class MultiMeshInstance3D : public VisualInstance3D {
   VM_NODE_CLASS(MultiMeshInstance3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::MultiMesh; }
+public:
   explicit MultiMeshInstance3D(std::string name = "MultiMeshInstance3D") : VisualInstance3D(std::move(name)) {}
   std::shared_ptr<MultiMesh> multimesh;
   std::shared_ptr<Material> material_override;

@@ -149,6 +149,8 @@ struct Item {
   std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
   float fade = 1.0f;
   float depth = 0.0f;
+  float reach = 0.0f;  // distance from the camera to the far side of the bounds
+  float group_reach = 0.0f;  // the least reach of the draws of the same program and material
   int pass = 0;
   int priority = 0;
   std::size_t triangles = 0;
@@ -357,28 +359,32 @@ struct Renderer::Impl {
   void collect(Node* n, Scene& sc) {
     for (auto& up : n->children()) {
       Node* c = up.get();
-      if (c->own_world_3d()) {
+      const Node::DrawKind kind = c->draw_kind();
+      // Only plain nodes own worlds (viewports); 3D nodes are asked no more.
+      if (kind == Node::DrawKind::None && c->own_world_3d()) {
         if (auto* vp = dynamic_cast<SubViewport*>(c)) sc.viewports.push_back(vp);
         continue;
       }
-      if (auto* n3 = dynamic_cast<Node3D*>(c)) {
-        if (!n3->visible()) continue;
-        if (auto* vi = dynamic_cast<VisualInstance3D*>(n3)) {
-          if (auto* mi = dynamic_cast<MeshInstance3D*>(vi)) {
-            if (mi->mesh) sc.meshes.push_back(mi);
-          } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(vi)) {
-            if (mm->multimesh && mm->multimesh->mesh) sc.multimeshes.push_back(mm);
-          } else if (auto* pp = dynamic_cast<CPUParticles3D*>(vi)) {
-            sc.particles.push_back(pp);
-          } else if (auto* sp = dynamic_cast<Sprite3D*>(vi)) {
-            if (sp->texture) sc.sprites.push_back(sp);
-          } else if (auto* lb = dynamic_cast<Label3D*>(vi)) {
-            if (!lb->text.empty()) sc.labels.push_back(lb);
-          } else if (auto* om = dynamic_cast<OmniLight3D*>(vi)) {
-            sc.omnis.push_back(om);
-          } else if (auto* dl = dynamic_cast<DirectionalLight3D*>(vi)) {
-            sc.directionals.push_back(dl);
-          }
+      if (kind != Node::DrawKind::None) {
+        if (!static_cast<Node3D*>(c)->visible()) continue;
+        switch (kind) {
+          case Node::DrawKind::Mesh:
+            if (auto* mi = static_cast<MeshInstance3D*>(c); mi->mesh) sc.meshes.push_back(mi);
+            break;
+          case Node::DrawKind::MultiMesh:
+            if (auto* mm = static_cast<MultiMeshInstance3D*>(c); mm->multimesh && mm->multimesh->mesh)
+              sc.multimeshes.push_back(mm);
+            break;
+          case Node::DrawKind::Particles: sc.particles.push_back(static_cast<CPUParticles3D*>(c)); break;
+          case Node::DrawKind::Sprite:
+            if (auto* sp = static_cast<Sprite3D*>(c); sp->texture) sc.sprites.push_back(sp);
+            break;
+          case Node::DrawKind::Label:
+            if (auto* lb = static_cast<Label3D*>(c); !lb->text.empty()) sc.labels.push_back(lb);
+            break;
+          case Node::DrawKind::OmniLight: sc.omnis.push_back(static_cast<OmniLight3D*>(c)); break;
+          case Node::DrawKind::DirectionalLight: sc.directionals.push_back(static_cast<DirectionalLight3D*>(c)); break;
+          default: break;
         }
       }
       collect(c, sc);
@@ -441,7 +447,7 @@ struct Renderer::Impl {
   // A stable sort that moves indices, not the (large) items, then places each once.
   std::vector<Item> opaque_items, transparent_items, caster_items;
   std::vector<std::uint32_t> sort_order;
-  std::vector<Item> sorted;
+  std::vector<Item> sorted, merged;
   template <class Less>
   void sort_items(std::vector<Item>& items, Less less) {
     sort_order.resize(items.size());
@@ -886,6 +892,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.mergeable = mergeable;
       it.label = adding_label;
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
+      it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
       if (auto* sm = standard_of(it.material)) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
@@ -1077,7 +1084,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
            std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
-    std::vector<Item> out;
+    std::vector<Item>& out = merged;
+    out.clear();
     for (std::size_t i = 0; i < list.size();) {
       Item head = list[i];
       if (!head.own_instance) {
@@ -1095,6 +1103,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
             (use_lights && !same_lights(o, head)))
           break;
         push_instance(o.instance, o.instance_color);
+        head.reach = std::min(head.reach, o.reach);
         ++head.count;
         ++j;
       }
@@ -1102,14 +1111,33 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       out.push_back(head);
       i = j;
     }
-    list = std::move(out);
+    list.swap(out);
   };
   merge(opaque, true);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
   // none of them is.
+  // Those go front to back, so that early depth tests skip the shading of hidden
+  // pixels; by the far side of the bounds: what lies wholly near goes first, and
+  // what spreads far (the ground under everything, a cave around the camera) after.
+  // Each material's draws stay together, ranked by its nearest one.
   auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
-  const auto depth_end = std::stable_partition(opaque.begin(), opaque.end(), writes_depth);
-  const std::size_t depth_writers = static_cast<std::size_t>(depth_end - opaque.begin());
+  // (Still sorted by material here, so each one's draws are a run.)
+  for (std::size_t i = 0; i < opaque.size();) {
+    std::size_t j = i;
+    float least = opaque[i].reach;
+    for (; j < opaque.size() && opaque[j].prog == opaque[i].prog && opaque[j].material == opaque[i].material; ++j)
+      least = std::min(least, opaque[j].reach);
+    for (; i < j; ++i) opaque[i].group_reach = least;
+  }
+  sort_items(opaque, [&](const Item& a, const Item& b) {
+    const bool wa = writes_depth(a), wb = writes_depth(b);
+    if (wa != wb) return wa;
+    if (!wa) return false;  // the others keep their order
+    return std::tie(a.priority, a.group_reach, a.prog, a.material, a.reach) <
+           std::tie(b.priority, b.group_reach, b.prog, b.material, b.reach);
+  });
+  const std::size_t depth_writers =
+      static_cast<std::size_t>(std::count_if(opaque.begin(), opaque.end(), writes_depth));
   sort_items(transparent, [](const Item& a, const Item& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
@@ -1189,9 +1217,20 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
   const bool sky = env && env->background == Environment::Background::Sky && !transparent_bg;
+  Program* sky_prog = nullptr;
+  ShaderMaterial* sky_mat = nullptr;
+  if (sky && camera) {
+    sky_mat = env->sky_material.get();
+    if (sky_mat && !sky_mat->shader_path.empty()) sky_prog = sky_program(sky_mat->shader_path);
+    if (!sky_prog) {
+      sky_prog = sky_program("shaders/default_sky.glsl");
+      sky_mat = nullptr;
+    }
+  }
   if (transparent_bg) glClearColor(0, 0, 0, 0);
   else glClearColor(clear.r, clear.g, clear.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Every pixel gets either an opaque surface or the sky: the colour needs no clear.
+  glClear(sky_prog ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   lap(times.sky);
   // Bound even without shadows: a sampler2DShadow needs a depth texture.
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
@@ -1203,26 +1242,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   draw_list(opaque, omnis, false, st);
   lap(times.opaque);
   // The sky at the far plane, where nothing opaque is.
-  if (sky && camera) {
-    Program* sp = nullptr;
-    ShaderMaterial* sm = env->sky_material.get();
-    if (sm && !sm->shader_path.empty()) sp = sky_program(sm->shader_path);
-    if (!sp) {
-      sp = sky_program("shaders/default_sky.glsl");
-      sm = nullptr;
-    }
-    if (sp) {
-      glUseProgram(sp->id);
-      if (sm) set_shader_uniforms(*sp, *sm);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDisable(GL_BLEND);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glBindVertexArray(empty_vao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDepthMask(GL_TRUE);
-    }
+  if (sky_prog) {
+    glUseProgram(sky_prog->id);
+    if (sky_mat) set_shader_uniforms(*sky_prog, *sky_mat);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
   }
   lap(times.sky);
   draw_list(late_opaque, omnis, false, st);
@@ -1411,6 +1441,11 @@ void Renderer::render_view(Node* owner, World3D* world, Camera3D* camera, std::s
 
 const RenderStats& Renderer::stats() const { return impl_->last; }
 const RenderStats& Renderer::frame_stats() const { return impl_->frame; }
+void Renderer::skip_frame() {
+  impl_->last = RenderStats{};
+  impl_->frame = RenderStats{};
+  impl_->times = PassTimes{};
+}
 void Renderer::set_pass_timing(bool on) { impl_->timing = on; }
 const PassTimes& Renderer::pass_times() const { return impl_->times; }
 

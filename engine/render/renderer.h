@@ -5,8 +5,8 @@
 // One view: collect the world's visible nodes (skipping hidden subtrees and
 // offscreen viewports, which are drawn first into their own textures), frustum
 // cull by bounds, render the sun's shadow map, then into an HDR target: the
-// opaque draws sorted by material and mesh (repeated meshes merged into instanced
-// draws), the sky shader where nothing opaque is, then
+// opaque draws grouped by material and mesh (repeated meshes merged into instanced
+// draws) and drawn front to back, the sky shader where nothing opaque is, then
 // alpha/additive draws back to front; finally bloom (a quarter-size chain) and tone
 // mapping into the output framebuffer.
 #include <cstdint>
@@ -72,6 +72,10 @@ public:
   // The last main view's counters, and the sum over every view of the last frame.
   const RenderStats& stats() const;
   const RenderStats& frame_stats() const;
+
+  // A frame whose 3D view is hidden (an opaque interface over it) and not drawn:
+  // its counters and pass times read zero.
+  void skip_frame();
 
   // Debug: time each pass of the main view (see PassTimes).
   void set_pass_timing(bool on);

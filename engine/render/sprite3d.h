@@ -13,6 +13,8 @@ namespace engine {
 class Sprite3D : public VisualInstance3D {
   VM_NODE_CLASS(Sprite3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::Sprite; }
+public:
   explicit Sprite3D(std::string name = "Sprite3D") : VisualInstance3D(std::move(name)) { cast_shadow = ShadowCasting::Off; }
 
   std::shared_ptr<Texture> texture;

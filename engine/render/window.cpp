@@ -43,7 +43,10 @@ std::unique_ptr<GameWindow> GameWindow::create(SceneTree& tree, const Options& o
   return w;
 }
 
-void GameWindow::add_overlay_pass(std::function<void(int, int)> pass) { overlays_.push_back(std::move(pass)); }
+void GameWindow::add_overlay_pass(std::function<void(int, int)> pass) { overlays_.push_back({std::move(pass), {}}); }
+void GameWindow::add_overlay_pass(std::function<void(int, int)> pass, std::function<bool()> covers) {
+  overlays_.push_back({std::move(pass), std::move(covers)});
+}
 
 void GameWindow::set_mobile_layout(bool on) {
   options_.mobile_layout = on;
@@ -248,10 +251,25 @@ void GameWindow::draw() {
   context_->make_current();
   update_canvas();
   const int fw = framebuffer_width(), fh = framebuffer_height();
-  renderer_->render_tree(tree_, fw, fh, 0);
+  bool covered = false;
+  for (auto& o : overlays_)
+    if (o.covers && o.covers()) covered = true;
+  if (covered) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fw, fh);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    renderer_->skip_frame();
+  } else {
+    renderer_->render_tree(tree_, fw, fh, 0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, fw, fh);
-  for (auto& pass : overlays_) pass(fw, fh);
+  for (auto& o : overlays_) o.pass(fw, fh);
 }
 
 Image GameWindow::render_to_image() {

@@ -65,6 +65,9 @@ public:
   Image render_to_image();
 
   void add_overlay_pass(std::function<void(int fb_w, int fb_h)> pass);
+  // `covers` runs before the 3D view each frame; when it says the pass will paint
+  // the whole window opaquely, the 3D view is not drawn (only cleared).
+  void add_overlay_pass(std::function<void(int fb_w, int fb_h)> pass, std::function<bool()> covers);
 
   // Canvas -----------------------------------------------------------------------
   void set_mobile_layout(bool on);
@@ -94,7 +97,11 @@ private:
   Options options_;
   std::unique_ptr<gl::GlContext> context_;
   std::unique_ptr<Renderer> renderer_;
-  std::vector<std::function<void(int, int)>> overlays_;
+  struct Overlay {
+    std::function<void(int, int)> pass;
+    std::function<bool()> covers;
+  };
+  std::vector<Overlay> overlays_;
   struct Finger {
     int index = 0;
   };

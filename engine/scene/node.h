@@ -38,6 +38,10 @@ public:
   void set_name(std::string name);
   // Class name for debugging and lookups by kind.
   virtual const char* class_name() const { return "Node"; }
+  // What a renderer draws the node as: one virtual call in place of a chain of
+  // casts for every node of every frame.
+  enum class DrawKind : unsigned char { None, Spatial, Mesh, MultiMesh, Particles, Sprite, Label, OmniLight, DirectionalLight };
+  virtual DrawKind draw_kind() const { return DrawKind::None; }
 
   // Hierarchy ----------------------------------------------------------------
   Node* parent() const { return parent_; }

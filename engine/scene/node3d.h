@@ -11,6 +11,8 @@ namespace engine {
 class Node3D : public Node {
   VM_NODE_CLASS(Node3D)
 public:
+  DrawKind draw_kind() const override { return DrawKind::Spatial; }
+public:
   explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
 
   // Local ----------------------------------------------------------------------

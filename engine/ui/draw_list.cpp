@@ -71,6 +71,64 @@ void DrawList::clear() {
   chars_.clear();
 }
 
+namespace {
+
+// Opaque once the renderer stores the colour in 8 bits.
+bool opaque(const Color& c) { return c.a >= 254.5f / 255.0f; }
+
+bool contains(const Rect2& outer, const Rect2& r) {
+  return outer.position.x <= r.position.x && outer.position.y <= r.position.y && outer.end().x >= r.end().x &&
+         outer.end().y >= r.end().y;
+}
+
+// Two triangles whose corners are corners of their bounding box and that leave
+// out opposite corners: the whole box.
+bool quad_covers(const UiVertex* v, const Rect2& area) {
+  Vec2 lo = v[0].position, hi = v[0].position;
+  for (int i = 1; i < 6; ++i) {
+    lo = glm::min(lo, v[i].position);
+    hi = glm::max(hi, v[i].position);
+  }
+  if (!contains(Rect2(lo, hi - lo), area)) return false;
+  auto corner = [&](Vec2 p) {
+    const bool right = p.x == hi.x, bottom = p.y == hi.y;
+    if ((!right && p.x != lo.x) || (!bottom && p.y != lo.y)) return -1;
+    return (bottom ? 2 : 0) + (right ? 1 : 0);
+  };
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    int used = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int c = corner(v[t * 3 + i].position);
+      if (c < 0 || (used & (1 << c))) return false;
+      used |= 1 << c;
+    }
+    missing[t] = used ^ 15;  // one bit left
+  }
+  return (missing[0] | missing[1]) == 0b1001 || (missing[0] | missing[1]) == 0b0110;
+}
+
+}  // namespace
+
+int DrawList::last_opaque_cover(const Rect2& area) const {
+  for (int i = static_cast<int>(cmds_.size()) - 1; i >= 0; --i) {
+    const DrawCmd& c = cmds_[static_cast<std::size_t>(i)];
+    if (c.clip >= 0 && !contains(clips_[static_cast<std::size_t>(c.clip)], area)) continue;
+    if (c.type == CmdType::Box) {
+      const bool bordered = c.border[0] > 0 || c.border[1] > 0 || c.border[2] > 0 || c.border[3] > 0;
+      if (c.blur <= 0 && c.radius[0] <= 0 && c.radius[1] <= 0 && c.radius[2] <= 0 && c.radius[3] <= 0 &&
+          opaque(c.color) && (!bordered || opaque(c.border_color)) && contains(c.rect, area))
+        return i;
+    } else if (c.type == CmdType::Triangles && !c.texture && !c.stroke && c.count == 6) {
+      const UiVertex* v = &verts_[c.first];
+      bool solid = true;
+      for (int k = 0; k < 6; ++k) solid = solid && opaque(v[k].color);
+      if (solid && quad_covers(v, area)) return i;
+    }
+  }
+  return -1;
+}
+
 void DrawList::push_clip(const Rect2& r) {
   Rect2 c = r;
   if (!clip_stack_.empty()) c = clips_[clip_stack_.back()].intersection(r);

@@ -57,6 +57,11 @@ public:
   const std::vector<Rect2>& clips() const { return clips_; }
   std::string_view text(const DrawCmd& c) const { return std::string_view(chars_).substr(c.first, c.count); }
 
+  // The index of the last command that paints all of `area` with opaque colour (a
+  // plain box, or a quad of two untextured triangles, over it), or -1. Nothing
+  // before it can show there.
+  int last_opaque_cover(const Rect2& area) const;
+
   // Clipping: the new clip is the intersection with the current one.
   void push_clip(const Rect2& r);
   void pop_clip();

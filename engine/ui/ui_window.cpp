@@ -40,23 +40,25 @@ void attach_interface(GameWindow& window, SceneTree& tree) {
   state->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   state->ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
 
-  window.add_overlay_pass([&window, &tree, renderer, state](int fb_w, int fb_h) {
-    ui::Gui& g = ui::Gui::of(tree);
-    renderer->draw(tree, window.canvas_size(), fb_w, fb_h);
-    const bool want_text = g.wants_text_input();
-    if (want_text != state->text_input) {
-      want_text ? SDL_StartTextInput() : SDL_StopTextInput();
-      state->text_input = want_text;
-    }
-    const int shape = static_cast<int>(g.cursor_shape());
-    if (shape != state->cursor) {
-      SDL_Cursor* c = state->arrow;
-      if (g.cursor_shape() == ui::CursorShape::PointingHand) c = state->hand;
-      if (g.cursor_shape() == ui::CursorShape::IBeam) c = state->ibeam;
-      if (c) SDL_SetCursor(c);
-      state->cursor = shape;
-    }
-  });
+  window.add_overlay_pass(
+      [&window, &tree, renderer, state](int fb_w, int fb_h) {
+        ui::Gui& g = ui::Gui::of(tree);
+        renderer->draw(tree, window.canvas_size(), fb_w, fb_h);
+        const bool want_text = g.wants_text_input();
+        if (want_text != state->text_input) {
+          want_text ? SDL_StartTextInput() : SDL_StopTextInput();
+          state->text_input = want_text;
+        }
+        const int shape = static_cast<int>(g.cursor_shape());
+        if (shape != state->cursor) {
+          SDL_Cursor* c = state->arrow;
+          if (g.cursor_shape() == ui::CursorShape::PointingHand) c = state->hand;
+          if (g.cursor_shape() == ui::CursorShape::IBeam) c = state->ibeam;
+          if (c) SDL_SetCursor(c);
+          state->cursor = shape;
+        }
+      },
+      [&window, &tree, renderer] { return renderer->prepare(tree, window.canvas_size()); });
 }
 
 }  // namespace engine

@@ -107,11 +107,22 @@ void main() {
                           specular, shininess, spec_k);
 #endif
 #ifdef OMNI_LIGHTS
+    // First the lights in reach of this pixel (a cheap test), then the shading
+    // loop over those only: a software rasteriser runs a loop as long as one pixel
+    // of its group still needs it, so far from the lights it ends at once.
+    int reach = 0;
     for (int i = 0; i < u_omni_count && i < MAX_OMNI; ++i) {
+      vec3 d = u_omni_pos_range[i].xyz - WORLD_POSITION;
+      float range = u_omni_pos_range[i].w;
+      if (dot(d, d) < range * range) reach |= 1 << i;
+    }
+    while (reach != 0) {
+      int low = reach & -reach;  // the lowest light left (GLSL 3.3 has no findLSB)
+      int i = int(log2(float(low)) + 0.5);
+      reach ^= low;
       vec3 d = u_omni_pos_range[i].xyz - WORLD_POSITION;
       float dist = length(d);
       float range = u_omni_pos_range[i].w;
-      if (dist >= range) continue;
       float att = pow(max(1.0 - dist / range, 0.0), u_omni_color_atten[i].w);
       color += vm_light(n, v, d / max(dist, 1e-4), u_omni_color_atten[i].rgb * att, diffuse, specular, shininess, spec_k);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/render/gl/gl_texture.h"
@@ -15,8 +16,15 @@
 namespace engine::ui {
 namespace {
 
-// Fragment modes.
-constexpr float kSolid = 0, kTexSrgb = 1, kTexLinear = 2, kBox = 3, kShadow = 4, kGlyph = 5, kStroke = 6;
+// Fragment modes, one program each: a software rasteriser runs every branch of a
+// shader for every pixel, so the modes are compiled apart. Solid fills draw as
+// strokes too wide to have an edge.
+constexpr float kTexSrgb = 1, kTexLinear = 2, kBox = 3, kShadow = 4, kGlyph = 5, kStroke = 6;
+constexpr float kSolid = kStroke;
+constexpr int kModes = 7;
+constexpr float kSolidHalfWidth = 1e6f;
+// Boxes with more plain inside than this (pixels) draw that inside as a solid fill.
+constexpr float kSplitArea = 4096.0f;
 
 struct GpuVertex {
   float x, y;
@@ -60,7 +68,7 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec2 v_uv;
 in vec4 v_color;
 flat in vec4 v_color2;
@@ -84,40 +92,40 @@ vec3 to_srgb(vec3 c) {
 vec4 pm(vec4 c) { return vec4(c.rgb * c.a, c.a); }
 
 void main() {
-  int mode = int(v_params.y + 0.5);
-  if (mode == 0) {
-    frag = pm(v_color);
-  } else if (mode == 1 || mode == 2) {
-    vec4 t = texture(u_tex, v_uv);
-    if (mode == 1) t.rgb = to_srgb(t.rgb);
-    frag = pm(t * v_color);
-  } else if (mode == 6) {
-    // Stroke: v_uv.x is the distance across, v_uv.y the half width.
-    float a = clamp(v_uv.y + 0.5 - abs(v_uv.x), 0.0, 1.0);
-    frag = pm(vec4(v_color.rgb, v_color.a * a));
-  } else if (mode == 5) {
-    float a = texture(u_tex, v_uv / vec2(textureSize(u_tex, 0))).a;
-    frag = pm(vec4(v_color.rgb, v_color.a * a));
-  } else if (mode == 3) {
-    vec2 p = v_uv;
-    float d = sd_box(p, v_half, v_radius);
-    float outer = clamp(0.5 - d, 0.0, 1.0);
-    // Border widths: left, top, right, bottom.
-    vec4 b = v_border;
-    vec2 c_in = vec2((b.x - b.z) * 0.5, (b.y - b.w) * 0.5);
-    vec2 h_in = v_half - vec2((b.x + b.z) * 0.5, (b.y + b.w) * 0.5);
-    float inner = 0.0;
-    if (h_in.x > 0.0 && h_in.y > 0.0) {
-      vec4 r_in = max(v_radius - vec4(max(b.x, b.y), max(b.z, b.y), max(b.z, b.w), max(b.x, b.w)), 0.0);
-      inner = clamp(0.5 - sd_box(p - c_in, h_in, r_in), 0.0, 1.0);
-    }
-    frag = mix(pm(v_color2), pm(v_color), inner) * outer;
-  } else {
-    float d = sd_box(v_uv, v_half, v_radius);
-    float a = clamp(1.0 - d / max(v_params.x, 0.001), 0.0, 1.0);
-    a = a * a * (3.0 - 2.0 * a);
-    frag = pm(v_color) * a;
+#if MODE == 6
+  // Stroke: v_uv.x is the distance across, v_uv.y the half width (solid fills
+  // come with a half width so large that every pixel is inside).
+  float a = clamp(v_uv.y + 0.5 - abs(v_uv.x), 0.0, 1.0);
+  frag = pm(vec4(v_color.rgb, v_color.a * a));
+#elif MODE == 1 || MODE == 2
+  vec4 t = texture(u_tex, v_uv);
+#if MODE == 1
+  t.rgb = to_srgb(t.rgb);
+#endif
+  frag = pm(t * v_color);
+#elif MODE == 5
+  float a = texture(u_tex, v_uv / vec2(textureSize(u_tex, 0))).a;
+  frag = pm(vec4(v_color.rgb, v_color.a * a));
+#elif MODE == 3
+  vec2 p = v_uv;
+  float d = sd_box(p, v_half, v_radius);
+  float outer = clamp(0.5 - d, 0.0, 1.0);
+  // Border widths: left, top, right, bottom.
+  vec4 b = v_border;
+  vec2 c_in = vec2((b.x - b.z) * 0.5, (b.y - b.w) * 0.5);
+  vec2 h_in = v_half - vec2((b.x + b.z) * 0.5, (b.y + b.w) * 0.5);
+  float inner = 0.0;
+  if (h_in.x > 0.0 && h_in.y > 0.0) {
+    vec4 r_in = max(v_radius - vec4(max(b.x, b.y), max(b.z, b.y), max(b.z, b.w), max(b.x, b.w)), 0.0);
+    inner = clamp(0.5 - sd_box(p - c_in, h_in, r_in), 0.0, 1.0);
   }
+  frag = mix(pm(v_color2), pm(v_color), inner) * outer;
+#else
+  float d = sd_box(v_uv, v_half, v_radius);
+  float a = clamp(1.0 - d / max(v_params.x, 0.001), 0.0, 1.0);
+  a = a * a * (3.0 - 2.0 * a);
+  frag = pm(v_color) * a;
+#endif
 }
 )";
 
@@ -146,28 +154,38 @@ void put_color(std::uint8_t out[4], const Color& c) {
 }  // namespace
 
 struct UiRenderer::Impl {
-  GLuint program = 0, vao = 0, vbo = 0;
-  GLint u_fb = -1, u_tex = -1;
+  struct Program {
+    GLuint id = 0;
+    GLint u_fb = -1, u_tex = -1;
+  };
+  Program programs[kModes];
+  GLuint vao = 0, vbo = 0;
   bool ready = false;
   std::vector<GpuVertex> verts;
   struct Batch {
     std::size_t first, count;
     const Texture* texture;
     int clip;
+    int mode;
   };
   std::vector<Batch> batches;
 
   void init() {
     ready = true;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    for (int mode = 1; mode < kModes; ++mode) {
+      const std::string src = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n" + kFragmentShader;
+      GLuint fs = compile(GL_FRAGMENT_SHADER, src.c_str());
+      Program& p = programs[mode];
+      p.id = glCreateProgram();
+      glAttachShader(p.id, vs);
+      glAttachShader(p.id, fs);
+      glLinkProgram(p.id);
+      glDeleteShader(fs);
+      p.u_fb = glGetUniformLocation(p.id, "u_fb");
+      p.u_tex = glGetUniformLocation(p.id, "u_tex");
+    }
     glDeleteShader(vs);
-    glDeleteShader(fs);
-    u_fb = glGetUniformLocation(program, "u_fb");
-    u_tex = glGetUniformLocation(program, "u_tex");
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
     glBindVertexArray(vao);
@@ -195,21 +213,24 @@ struct UiRenderer::Impl {
 
   ~Impl() {
     if (!ready || epoxy_gl_version() == 0) return;
-    glDeleteProgram(program);
+    for (auto& p : programs)
+      if (p.id) glDeleteProgram(p.id);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
   }
 
-  // Adds vertices to the batch for (texture, clip), starting a new one when needed.
-  void use(const Texture* tex, int clip) {
+  // Adds vertices to the batch for (texture, clip, mode), starting a new one when needed.
+  void use(const Texture* tex, int clip, float mode) {
+    const int md = static_cast<int>(mode);
     if (!batches.empty()) {
       Batch& b = batches.back();
-      if (b.clip == clip && (!tex || !b.texture || b.texture == tex)) {
+      if (b.clip == clip && b.mode == md && (!tex || !b.texture || b.texture == tex)) {
         if (tex) b.texture = tex;
         return;
       }
+      close();
     }
-    batches.push_back({verts.size(), 0, tex, clip});
+    batches.push_back({verts.size(), 0, tex, clip, md});
   }
   void close() {
     if (!batches.empty()) batches.back().count = verts.size() - batches.back().first;
@@ -227,6 +248,8 @@ struct UiRenderer::Impl {
     verts.insert(verts.end(), {tl, tr, br, tl, br, bl});
   }
 
+  // A box, its plain inside (when large) as a solid fill and only its rim by the
+  // distance shader: both give the same pixels there.
   void box(const DrawCmd& c, Vec2 s) {
     const float k = (s.x + s.y) * 0.5f;
     Vec2 p0 = c.rect.position * s, p1 = c.rect.end() * s;
@@ -256,8 +279,28 @@ struct UiRenderer::Impl {
       return o;
     };
     const Vec2 a = p0 - Vec2(grow), b = p1 + Vec2(grow);
-    quad(corner(a.x, a.y), corner(b.x, a.y), corner(b.x, b.y), corner(a.x, b.y));
+    // Inside this inset every pixel is the fill: past the corners' round, the
+    // border and the edge's smoothing (the shadow is full inside its box).
+    float inset = std::max({v.radius[0], v.radius[1], v.radius[2], v.radius[3]});
+    if (c.blur <= 0) inset += std::max({v.border[0], v.border[1], v.border[2], v.border[3]});
+    inset = std::ceil(inset) + 2.0f;
+    const Vec2 i0 = glm::floor(p0) + Vec2(inset), i1 = glm::ceil(p1) - Vec2(inset);
+    const Vec2 in = i1 - i0;
+    if (in.x <= 0 || in.y <= 0 || in.x * in.y < kSplitArea) {
+      use(nullptr, c.clip, v.mode);
+      quad(corner(a.x, a.y), corner(b.x, a.y), corner(b.x, b.y), corner(a.x, b.y));
+      return;
+    }
+    use(nullptr, c.clip, v.mode);
+    quad(corner(a.x, a.y), corner(b.x, a.y), corner(b.x, i0.y), corner(a.x, i0.y));  // top
+    quad(corner(a.x, i1.y), corner(b.x, i1.y), corner(b.x, b.y), corner(a.x, b.y));  // bottom
+    quad(corner(a.x, i0.y), corner(i0.x, i0.y), corner(i0.x, i1.y), corner(a.x, i1.y));  // left
+    quad(corner(i1.x, i0.y), corner(b.x, i0.y), corner(b.x, i1.y), corner(i1.x, i1.y));  // right
+    use(nullptr, c.clip, kSolid);
+    quad(solid(i0.x, i0.y, c.color), solid(i1.x, i0.y, c.color), solid(i1.x, i1.y, c.color), solid(i0.x, i1.y, c.color));
   }
+
+  GpuVertex solid(float x, float y, const Color& c) { return plain(x, y, 0.0f, kSolidHalfWidth, c, kSolid); }
 
   void text(const DrawCmd& c, std::string_view s, Vec2 scale) {
     text::Font& f = *c.font;
@@ -284,10 +327,17 @@ struct UiRenderer::Impl {
 UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
 UiRenderer::~UiRenderer() = default;
 
-void UiRenderer::draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h) {
+bool UiRenderer::prepare(SceneTree& tree, Vec2 canvas_size) {
   Gui& gui = Gui::of(tree);
   gui.set_canvas_size(canvas_size);
   gui.build(list_);
+  prepared_ = true;
+  return list_.last_opaque_cover(Rect2(Vec2(0.0f), canvas_size)) >= 0;
+}
+
+void UiRenderer::draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h) {
+  if (!prepared_) prepare(tree, canvas_size);
+  prepared_ = false;
   render(list_, canvas_size, fb_w, fb_h);
 }
 
@@ -301,25 +351,30 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   const Vec2 s(static_cast<float>(fb_w) / canvas.x, static_cast<float>(fb_h) / canvas.y);
   m.verts.clear();
   m.batches.clear();
-  for (const DrawCmd& c : list.commands()) {
+  // What an opaque cover of the whole canvas hides is not drawn.
+  const auto& cmds = list.commands();
+  const int cover = list.last_opaque_cover(Rect2(Vec2(0.0f), canvas));
+  for (std::size_t ci = cover > 0 ? static_cast<std::size_t>(cover) : 0; ci < cmds.size(); ++ci) {
+    const DrawCmd& c = cmds[ci];
     switch (c.type) {
       case CmdType::Box:
-        m.use(nullptr, c.clip);
         m.box(c, s);
         break;
       case CmdType::Triangles: {
+        const bool plain = !c.stroke && !c.texture;
         const float mode = c.stroke ? kStroke : c.texture ? (c.texture->srgb ? kTexSrgb : kTexLinear) : kSolid;
         const float k = c.stroke ? (s.x + s.y) * 0.5f : 1.0f;  // stroke distances are in pixels
-        m.use(c.texture, c.clip);
+        m.use(c.texture, c.clip, mode);
         for (std::uint32_t i = 0; i < c.count; ++i) {
           const UiVertex& v = list.vertices()[c.first + i];
-          m.verts.push_back(m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x * k, v.uv.y * k, v.color, mode));
+          m.verts.push_back(plain ? m.solid(v.position.x * s.x, v.position.y * s.y, v.color)
+                                  : m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x * k, v.uv.y * k, v.color, mode));
         }
         break;
       }
       case CmdType::Texture: {
         const float mode = c.texture->srgb ? kTexSrgb : kTexLinear;
-        m.use(c.texture, c.clip);
+        m.use(c.texture, c.clip, mode);
         const Vec2 a = c.rect.position * s, b = c.rect.end() * s;
         const Vec2 u0 = c.uv.position, u1 = c.uv.end();
         m.quad(m.plain(a.x, a.y, u0.x, u0.y, c.color, mode), m.plain(b.x, a.y, u1.x, u0.y, c.color, mode),
@@ -327,7 +382,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         break;
       }
       case CmdType::Text:
-        m.use(c.font->atlas().get(), c.clip);
+        m.use(c.font->atlas().get(), c.clip, kGlyph);
         m.text(c, list.text(c), s);
         break;
     }
@@ -362,9 +417,12 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   glDisable(GL_FRAMEBUFFER_SRGB);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.program);
-  glUniform2f(m.u_fb, static_cast<float>(fb_w), static_cast<float>(fb_h));
-  glUniform1i(m.u_tex, 0);
+  for (int mode = 1; mode < kModes; ++mode) {
+    glUseProgram(m.programs[mode].id);
+    glUniform2f(m.programs[mode].u_fb, static_cast<float>(fb_w), static_cast<float>(fb_h));
+    glUniform1i(m.programs[mode].u_tex, 0);
+  }
+  int bound_mode = -1;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -386,6 +444,10 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, fb_h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
       }
+    }
+    if (b.mode != bound_mode) {
+      bound_mode = b.mode;
+      glUseProgram(m.programs[b.mode].id);
     }
     if (tex_ids[i] != bound_tex && b.texture) {
       bound_tex = tex_ids[i];

@@ -28,6 +28,10 @@ public:
 
   // Sets the tree's canvas size, lays out, builds and draws every visible layer.
   void draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h);
+  // Lays out and builds the frame's list ahead of the next draw() (which then
+  // draws it as built) and says whether it paints the whole canvas opaquely, so
+  // that the view under it need not be drawn.
+  bool prepare(SceneTree& tree, Vec2 canvas_size);
   // The same with the canvas size the tree's interface already has.
   void draw(SceneTree& tree, int fb_w, int fb_h);
   // Draws a prepared list whose coordinates are canvas pixels.
@@ -44,6 +48,7 @@ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   DrawList list_;
+  bool prepared_ = false;
   Stats stats_;
 };
 

@@ -9,6 +9,8 @@
 
 #include "engine/render/camera3d.h"
 #include "engine/render/environment.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/primitive_meshes.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
@@ -52,6 +54,19 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
   e.tfinger.x = x;
   e.tfinger.y = y;
   return e;
+}
+
+// A 200 x 100 window onto a blue background seen by a camera.
+std::unique_ptr<GameWindow> open_blue_world(SceneTree& tree) {
+  auto env = std::make_shared<Environment>();
+  env->background = Environment::Background::Color;
+  env->background_color = Color(0, 0, 1);
+  tree.root()->add<WorldEnvironment>()->environment = env;
+  tree.root()->add<Camera3D>();
+  GameWindow::Options o;
+  o.width = 200;
+  o.height = 100;
+  return open(tree, o);
 }
 
 SDL_Event window_event(Uint8 which) {
@@ -98,15 +113,7 @@ TEST(GameWindow, ScreenshotAfterFramesThenStops) {
 
 TEST(GameWindow, OverlaysDrawOverTheWorld) {
   SceneTree tree;
-  auto env = std::make_shared<Environment>();
-  env->background = Environment::Background::Color;
-  env->background_color = Color(0, 0, 1);
-  tree.root()->add<WorldEnvironment>()->environment = env;
-  tree.root()->add<Camera3D>();
-  GameWindow::Options o;
-  o.width = 200;
-  o.height = 100;
-  auto w = open(tree, o);
+  auto w = open_blue_world(tree);
   ASSERT_NE(w, nullptr);
   w->add_overlay_pass([](int, int) {
     glEnable(GL_SCISSOR_TEST);
@@ -122,6 +129,35 @@ TEST(GameWindow, OverlaysDrawOverTheWorld) {
   EXPECT_GT(overlay.b, 0.9f);
   EXPECT_LT(world.r, 0.1f);
   EXPECT_GT(world.b, 0.9f);
+}
+
+// An overlay that says it covers the window hides the 3D view, which is then not drawn.
+TEST(GameWindow, ACoveringOverlaySkipsTheWorld) {
+  SceneTree tree;
+  auto w = open_blue_world(tree);
+  auto* box = tree.root()->add<MeshInstance3D>();
+  box->mesh = box_mesh(Vec3(1.0f));
+  box->set_position(Vec3(0, 0, -4));
+  ASSERT_NE(w, nullptr);
+  bool cover = false;
+  w->add_overlay_pass(
+      [&](int, int) {
+        if (!cover) return;
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      },
+      [&] { return cover; });
+  w->render_to_image();
+  EXPECT_GT(w->renderer().stats().draw_calls, 0);
+  cover = true;
+  Image img = w->render_to_image();
+  EXPECT_EQ(w->renderer().stats().draw_calls, 0);
+  const Color c = img.get_pixel(100, 50);
+  EXPECT_GT(c.r, 0.9f);
+  EXPECT_LT(c.g, 0.1f);
+  cover = false;
+  w->render_to_image();
+  EXPECT_GT(w->renderer().stats().draw_calls, 0);
 }
 
 TEST(GameWindow, CanvasFollowsTheWindowOrTheDesignSize) {

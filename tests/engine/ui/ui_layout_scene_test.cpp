@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/ui.h"
 
@@ -310,4 +312,53 @@ TEST_F(UiFixture, ProgressBarShowsOrHidesItsPercentage) {
   bar->show_percentage = false;
   gui.build(list);
   for (auto& c : list.commands()) EXPECT_NE(c.type, CmdType::Text);
+}
+
+// What a full-canvas opaque paint hides need not be drawn; only paint that surely
+// covers every pixel opaquely counts.
+TEST(DrawListCover, OnlyAnOpaquePlainCoverOfTheWholeAreaCounts) {
+  const Rect2 area(0, 0, 320, 180);
+  const float none[4] = {0, 0, 0, 0}, round[4] = {6, 6, 6, 6}, edge[4] = {1, 1, 1, 1};
+  const Color solid(0.1f, 0.2f, 0.3f, 1.0f), thin(0.1f, 0.2f, 0.3f, 0.96f);
+  auto quad = [](DrawList& l, Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color col, Vec2 e, Vec2 f) {
+    l.begin_triangles();
+    for (Vec2 p : {a, b, c, d, e, f}) l.vertex(p, col);
+    l.end_triangles();
+  };
+  const Vec2 tl(0, 0), tr(320, 0), br(320, 180), bl(0, 180);
+  struct Case {
+    const char* what;
+    std::function<void(DrawList&)> paint;
+    int cover;  // expected index, -1 for none
+  };
+  const Case cases[] = {
+      {"plain opaque box over all", [&](DrawList& l) { l.add_rect(Rect2(-2, -2, 330, 190), solid); }, 0},
+      {"translucent box", [&](DrawList& l) { l.add_rect(area, thin); }, -1},
+      {"rounded box", [&](DrawList& l) { l.add_box(area, solid, solid, none, round); }, -1},
+      {"soft shadow", [&](DrawList& l) { l.add_box(area, solid, solid, none, none, 4.0f); }, -1},
+      {"translucent border", [&](DrawList& l) { l.add_box(area, solid, thin, edge, none); }, -1},
+      {"box short of the edge", [&](DrawList& l) { l.add_rect(Rect2(0, 0, 320, 179), solid); }, -1},
+      {"two-triangle quad", [&](DrawList& l) { quad(l, tl, tr, br, tl, solid, br, bl); }, 0},
+      {"two triangles leaving a gap", [&](DrawList& l) { quad(l, tl, tr, br, tr, solid, br, bl); }, -1},
+      {"clipped to a part",
+       [&](DrawList& l) {
+         l.push_clip(Rect2(0, 0, 100, 100));
+         l.add_rect(area, solid);
+         l.pop_clip();
+       },
+       -1},
+      {"the last of several",
+       [&](DrawList& l) {
+         l.add_rect(area, solid);
+         l.add_rect(Rect2(10, 10, 20, 20), thin);
+         l.add_rect(area, solid);
+         l.add_rect(Rect2(10, 10, 20, 20), thin);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    c.paint(list);
+    EXPECT_EQ(list.last_opaque_cover(area), c.cover) << c.what;
+  }
 }

@@ -149,7 +149,9 @@ TEST(UiRenderer, DrawsAPanelWithWrappedTextAndAnIconButton) {
     for (int x = static_cast<int>(br.position.x); x < static_cast<int>(br.end().x); ++x) label_px += shot.at(x, y).r > 0.7f && shot.at(x, y).g > 0.7f;
   EXPECT_GT(label_px, 10);
   EXPECT_TRUE(near(shot.at(static_cast<int>(br.position.x + 3), static_cast<int>(br.center().y)), Color::rgb8(0x35, 0x44, 0x32)));
-  EXPECT_LE(renderer.stats().draw_calls, 6);
+  // A program per kind of paint (shadow, box, text, icon, solid): a software
+  // rasteriser runs every branch of one shared program for every pixel.
+  EXPECT_LE(renderer.stats().draw_calls, 8);
 }
 
 // The canvas scales to the framebuffer and the pass leaves GL state as it found it.
