@@ -143,6 +143,14 @@ public:
   virtual double camp_rotation() const { return 0.0; }
   virtual double camp_angle(std::string_view /*group*/) const { return 0.0; }
   virtual int camp_custom(std::string_view /*kind*/) const { return 0; }
+  // What the objective card asks: the camp editor's home foundation (an index into
+  // the island's building records, -1 for none), the selected camp design, a
+  // building record by index (null outside the list) and the redraw of that
+  // building's visual in place, at the same index of the visual list.
+  virtual int home_foundation() const { return -1; }
+  virtual const engine::Json* selected_design() const { return nullptr; }
+  virtual engine::Json* building_record(int /*index*/) { return nullptr; }
+  virtual void redraw(int /*index*/) {}
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.
@@ -427,6 +435,8 @@ public:
   // The start-up load (or a later one) refused the file at SAVE_PATH.
   bool load_refused = false;
   bool modules_created() const { return startup_loaded_; }
+  // Writes of the save file so far (tests and benchmarks read it).
+  int save_writes() const { return save_writes_; }
 
   // Gathering and mining (survival_mining.cpp) -----------------------------------------
   // The use action: the first target that acts ends it; true when something was done.
@@ -542,6 +552,7 @@ private:
   std::string hand_key_;
   bool startup_loaded_ = false;  // start-up step 9 has happened
   bool save_dirty_ = false;
+  int save_writes_ = 0;
   bool flush_queued_ = false;
   bool refused_on_disk_ = false;  // the file at SAVE_PATH was refused by a load
 };

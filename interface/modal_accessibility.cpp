@@ -11,6 +11,8 @@
 #include "interface/player_settings.h"
 #include "services/cloud_account.h"
 #include "interface/touch_scroll.h"
+#include "island/daily_quests.h"
+#include "island/objective_modal.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -49,8 +51,13 @@ void ModalAccessibility::setup(Survival& g) {
     install(*settings->panel, [settings] { settings->toggle(); });
   if (CloudAccount* account = g.settings_menu ? g.settings_menu->cloud_account : nullptr; account && account->panel)
     install(*account->panel, [account] { account->close_account(); });
-  // The objective, daily quests and island panels join here once their modules
-  // are part of the build.
+  // The objective card's and the daily quests' hidden panels: never shown, so
+  // only their close actions and fitting are ever used.
+  if (ObjectiveModal* card = g.objectives; card && card->panel)
+    install(*card->panel, [card] { card->close_modal(); });
+  if (DailyQuests* daily = g.daily_quests; daily && daily->panel)
+    install(*daily->panel, [daily] { daily->close_menu(); });
+  // The island's panel joins here once it is part of the build.
   if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });

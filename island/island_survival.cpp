@@ -77,4 +77,10 @@ bool IslandSurvival::near_building(std::string_view kind, const engine::Vec3& po
   return any_building(buildings, kind, [&](const engine::Vec3& b) { return glm::distance(b, point) < distance; });
 }
 
+engine::Json* IslandSurvival::building_record(int index) {
+  if (!buildings.is_array() || index < 0 || static_cast<std::size_t>(index) >= buildings.size()) return nullptr;
+  engine::Json& record = buildings[static_cast<std::size_t>(index)];
+  return record.is_object() ? &record : nullptr;
+}
+
 }  // namespace game

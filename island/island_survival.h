@@ -117,6 +117,8 @@ public:
   double camp_rotation() const override { return camp_rotation_; }
   double camp_angle(std::string_view group) const override;
   int camp_custom(std::string_view kind) const override;
+  const engine::Json* selected_design() const override { return &camp_design; }
+  engine::Json* building_record(int index) override;
   void reset_daily_tasks();
   static std::string today();
 
