@@ -32,6 +32,7 @@ class MeshInstance3D;
 class ShaderMaterial;
 class Shape3D;
 class StandardMaterial;
+struct Surface;
 }  // namespace engine
 
 namespace game {
@@ -100,6 +101,13 @@ public:
 
   // Replaces "EditableGround" with a mesh of the current height field.
   void rebuild_ground();
+  // How many times the ground mesh was rebuilt (a load rebuilds it once).
+  int ground_rebuilds = 0;
+  // The ground grid of `cells` x `cells` squares of 2.5 m around a point on that grid,
+  // in coordinates relative to it: every corner at the terrain height, each square
+  // split along the diagonal of mesh_ground_height, texture coordinates the world x
+  // and z times 0.3, smooth normals. The island's ground and the streamed chunks' use it.
+  engine::Surface ground_surface(double centre_x, double centre_z, double half, int cells) const;
   // A palm (coastal) or pine model under `parent`, named "BlenderTree", scaled by
   // `size` and turned by `angle` radians about the vertical axis. A primitive trunk
   // and crown stand in when the model cannot be loaded. Null without a parent.

@@ -303,11 +303,33 @@ void EnvironmentArt::build_lighting() {
 // ---------------------------------------------------------------------------------
 // Ground and rocks
 
-void EnvironmentArt::rebuild_ground() {
-  constexpr int kCells = 40;
-  constexpr double kHalf = 50.0;
-  constexpr int kRow = kCells + 1;
+engine::Surface EnvironmentArt::ground_surface(double centre_x, double centre_z, double half, int cells) const {
+  const int row = cells + 1;
+  // Shared corners: every vertex is sampled once and the normals come out smooth.
+  engine::Surface s;
+  s.positions.reserve(std::size_t(row) * row);
+  s.uvs.reserve(std::size_t(row) * row);
+  for (int j = 0; j < row; ++j)
+    for (int i = 0; i < row; ++i) {
+      const double lx = -half + kGridCell * i, lz = -half + kGridCell * j;
+      const double x = centre_x + lx, z = centre_z + lz;
+      s.positions.emplace_back(float(lx), float(height_at(x, z)), float(lz));
+      s.uvs.emplace_back(float(x * 0.3), float(z * 0.3));
+    }
+  s.indices.reserve(std::size_t(cells) * cells * 6);
+  for (int j = 0; j < cells; ++j)
+    for (int i = 0; i < cells; ++i) {
+      const std::uint32_t a = j * row + i, b = a + 1, c = a + row, d = c + 1;
+      // (x0, z0), (x0, z1), (x1, z0) and (x1, z0), (x0, z1), (x1, z1): the diagonal of
+      // mesh_ground_height, wound to face up.
+      for (std::uint32_t v : {a, c, b, b, c, d}) s.indices.push_back(v);
+    }
+  s.generate_normals();
+  return s;
+}
 
+void EnvironmentArt::rebuild_ground() {
+  ++ground_rebuilds;
   // Replace in place so the ground keeps its slot among the scenery.
   std::size_t slot = child_count();
   if (Node* old = find_child("EditableGround", false)) {
@@ -315,26 +337,7 @@ void EnvironmentArt::rebuild_ground() {
     remove_child(old);  // destroyed here: only one ground may exist at a time
   }
 
-  // Shared corners: every vertex is sampled once and the normals come out smooth.
-  engine::Surface s;
-  s.positions.reserve(kRow * kRow);
-  s.uvs.reserve(kRow * kRow);
-  for (int j = 0; j < kRow; ++j)
-    for (int i = 0; i < kRow; ++i) {
-      const double x = -kHalf + kGridCell * i, z = -kHalf + kGridCell * j;
-      s.positions.emplace_back(float(x), float(height_at(x, z)), float(z));
-      s.uvs.emplace_back(float(x * 0.3), float(z * 0.3));
-    }
-  s.indices.reserve(kCells * kCells * 6);
-  for (int j = 0; j < kCells; ++j)
-    for (int i = 0; i < kCells; ++i) {
-      const std::uint32_t a = j * kRow + i, b = a + 1, c = a + kRow, d = c + 1;
-      // (x0, z0), (x0, z1), (x1, z0) and (x1, z0), (x0, z1), (x1, z1): the diagonal of
-      // mesh_ground_height, wound to face up.
-      for (std::uint32_t v : {a, c, b, b, c, d}) s.indices.push_back(v);
-    }
-  s.generate_normals();
-
+  engine::Surface s = ground_surface(0.0, 0.0, 50.0, 40);
   auto mesh = engine::mesh_from_surface(std::move(s));
   auto* node = add<MeshInstance3D>("EditableGround");
   node->mesh = mesh;

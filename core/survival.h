@@ -58,6 +58,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,14 +144,19 @@ public:
   virtual double camp_rotation() const { return 0.0; }
   virtual double camp_angle(std::string_view /*group*/) const { return 0.0; }
   virtual int camp_custom(std::string_view /*kind*/) const { return 0; }
+  // The home camp's site once the camp exists (camp level above 0): the sanctuary
+  // and the recommended level reach around it.
+  virtual std::optional<engine::Vec3> built_camp_site() const { return std::nullopt; }
+  // The Home key's visit to the built and visited camp.
+  virtual void visit_camp() {}
   // What the objective card asks: the camp editor's home foundation (an index into
-  // the island's building records, -1 for none), the selected camp design, a
-  // building record by index (null outside the list) and the redraw of that
-  // building's visual in place, at the same index of the visual list.
+  // the island's building records, -1 for none), the selected camp design, whether
+  // building i has its rooftop (none: no such building), and adding it, which
+  // redraws that building in place, at the same index of the visual list.
   virtual int home_foundation() const { return -1; }
-  virtual const engine::Json* selected_design() const { return nullptr; }
-  virtual engine::Json* building_record(int /*index*/) { return nullptr; }
-  virtual void redraw(int /*index*/) {}
+  virtual const engine::Json* camp_design() const { return nullptr; }
+  virtual std::optional<bool> home_rooftop(int /*index*/) const { return std::nullopt; }
+  virtual void add_rooftop(int /*index*/) {}
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.

@@ -19,6 +19,7 @@
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
+#include "core/world_stream.h"
 #include "island/island_survival.h"
 #include "island/adventure_growth.h"
 #include "island/daily_quests.h"
@@ -43,7 +44,8 @@ constexpr double kNoVitalsMaximum = 230.0, kNoVitalsPerLevel = 30.0;
 constexpr double kHitBase = 14.0, kHitPerTier = 7.0, kHitPerCombatLevel = 2.0;
 constexpr double kHitXp = 3.0, kDefeatXp = 20.0;
 constexpr double kCombatRange = 55.0;
-constexpr double kCampLevelRadius = 12.0;
+constexpr double kStarterRadius = 120.0;
+constexpr double kCampLevelRadius = 12.0, kHomeLevelRadius = 18.0;
 constexpr double kHealDelay = 0.8, kHealPerPoint = 10.0, kHealRate = 10.0;
 constexpr double kLegSwing = 0.3, kLegRate = 10.0, kMovingSpeed = 0.2;
 
@@ -84,9 +86,10 @@ bool Survival::attack() {
   sword_combat::slash(*this, combo_step);
   swing_time = sword_combat::SWING_SECONDS;
   player->play_action(false);
-  // 11. The island's enemies first; the streamed world's join once it exists.
+  // 11. The island's enemies, the streamed world's, then the raptor.
   // A swing is an action even when it meets nothing.
-  if (!(island && island->strike()) && !strike_raptor()) tree_chopping::strike(*this, sword_reach());
+  if (!(island && island->strike()) && !(world_stream && world_stream->strike()) && !strike_raptor())
+    tree_chopping::strike(*this, sword_reach());
   // 12.
   _refresh_ui();
   return true;
@@ -100,6 +103,10 @@ bool Survival::aim_sword() {
   if (island)
     for (const EnemyState& r : island->enemies)
       if (island->targetable(r)) targets.push_back(r.body_node()->global_position());
+  if (world_stream)
+    for (const auto& [cell, chunk] : world_stream->chunks)
+      for (const EnemyState* r : WorldStream::chunk_enemies(chunk))
+        if (const engine::Node3D* body = WorldStream::live_body(*r)) targets.push_back(body->global_position());
   if (animal && animal_health > 0.0) targets.push_back(animal->global_position());
   const Vec3 at = player->global_position();
   const double reach = sword_reach();
@@ -246,14 +253,24 @@ int Survival::player_level() const {
 int Survival::recommended_level() const {
   if (!player) return 1;
   const Vec3 at = player->global_position();
-  // 1. The island's camp site counts once the island layer exposes it.
+  // 1. The starter camp, and the island's home camp once it is built.
   if (ground_distance(at, camp) <= kCampLevelRadius) return 1;
+  if (const IslandQueries* isle = island_layer())
+    if (const auto site = isle->built_camp_site(); site && ground_distance(at, *site) <= kHomeLevelRadius) return 1;
   // 2. Beyond the starter area the streamed world's tier decides; without that world
   // the whole island is starter ground.
   int result = 1;
+  if (world_stream && std::hypot(at.x, at.z) > kStarterRadius) result = 3 * WorldStream::tier(at);
   // 3.
   if (animal && animal_health > 0.0 && glm::distance(at, animal->global_position()) <= kCombatRange)
     result = std::max(result, animal_state.level);
+  if (world_stream)
+    for (const auto& [cell, chunk] : world_stream->chunks)
+      for (const EnemyState* r : WorldStream::chunk_enemies(chunk)) {
+        const engine::Node3D* body = r->body_node();
+        if (body && r->hp > 0.0 && glm::distance(at, body->global_position()) <= kCombatRange)
+          result = std::max(result, r->level);
+      }
   // 4.
   if (encounter_pacing) {
     for (const auto& [body_id, entry] : encounter_pacing->active) {

@@ -6,11 +6,14 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/world_stream.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -57,9 +60,11 @@ void Survival::_menu_state(bool capture) {
   if (player) {
     player->controls_locked = locked;
     // The island's building placement and the world pointer's cursor mode keep the
-    // mouse free too, once those modules exist. The player itself refuses capture
-    // in touch mode, without focus and after Escape until the next click.
-    player->set_mouse_capture(capture && !locked);
+    // mouse free. The player itself refuses capture in touch mode, without focus
+    // and after Escape until the next click.
+    const bool placing = island && island->placing;
+    const bool cursor = world_interaction && world_interaction->cursor_mode;
+    player->set_mouse_capture(capture && !locked && !placing && !cursor);
   }
   _refresh_ui();
 }
@@ -139,8 +144,16 @@ bool Survival::handle_key(int k) {
       if (!adventure || !adventure->interact_lookout()) interact();
       return true;
     case key::HOME:
-      // Visiting the home needs the island's camp; without it no home exists.
-      tell("Build and visit your home before using the Home shortcut.");
+      // Visiting the home needs the island's built camp, reached once on foot.
+      if (IslandQueries* isle = island_layer(); isle && isle->camp_level() > 0 && isle->home_visited()) {
+        if (craft_panel && craft_panel->panel_open()) {
+          craft_panel->close_panel();
+          _menu_state();
+        }
+        isle->visit_camp();
+      } else {
+        tell("Build and visit your home before using the Home shortcut.");
+      }
       return true;
     case key::I:
       toggle(inventory_panel);
@@ -206,7 +219,14 @@ void Survival::write_hud_lines() {
         prompt_text = "Walk closer to collect " + g.kind + " automatically";
     }
   }
-  // 2. The streamed world's deposits take over once that world exists.
+  // 2. A streamed deposit in reach takes over.
+  if (world_stream)
+    if (const ChunkOre* ore = world_stream->nearest_ore()) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "[USE / E] Collect %s gems (%d left)", capitalised(ore->kind).c_str(),
+                    world_stream->changes.ore_units(ore->id));
+      prompt_text = buf;
+    }
   // 3.
   message_text = message_time > 0.0 ? message : std::string();
 }

@@ -10,6 +10,7 @@
 #include "core/resource_art.h"
 #include "core/starter_deposits.h"
 #include "core/verdant_valley.h"
+#include "core/world_stream.h"
 #include "core/survival.h"
 #include "island/island_survival.h"
 #include "island/adventure_growth.h"
@@ -94,7 +95,12 @@ int Survival::_nearest_resource() const {
 
 bool Survival::mining_threat_nearby() const {
   if (!player) return false;
-  // The streamed world's creatures join here once that module lands.
+  if (world_stream)
+    for (const auto& [cell, chunk] : world_stream->chunks)
+      for (const EnemyState* r : WorldStream::chunk_enemies(chunk))
+        if (const engine::Node3D* body = WorldStream::live_body(*r);
+            body && distance_to(*player, *body) <= static_cast<float>(sdp::THREAT_REACH))
+          return true;
   if (island)
     for (const EnemyState& r : island->enemies)
       if (island->targetable(r) && distance_to(*player, *r.body_node()) <= static_cast<float>(sdp::THREAT_REACH))
@@ -110,8 +116,10 @@ bool Survival::interact() {
   if (cooldown > 0.0 || !player || player->controls_locked) return false;
   // 2. Fishing in the valley.
   if (valley && valley->catch_fish()) return true;
-  // 3. The sea harvest while swimming; 4. the streamed world's ore joins once it exists.
+  // 3. The sea harvest while swimming.
   if (island && player->is_swimming() && island->harvest_sea()) return true;
+  // 4. A streamed deposit in reach.
+  if (world_stream && world_stream->mine()) return true;
   // 5. A deposit in reach answers, even with a silent refusal.
   const int ore = _nearest_resource();
   if (ore >= 0) return mine(ore);
@@ -235,10 +243,11 @@ void Survival::auto_gather() {
 // Tools -----------------------------------------------------------------------------------
 
 void Survival::update_mining_tool() {
-  // 1. Only in free play, once the start-up has created the modules.
-  if (!player || player->controls_locked || !modules_created()) return;
-  // 2. The streamed world's nearest_ore joins here once it exists.
-  const bool ore_nearby = _nearest_resource() >= 0;
+  // 1. Only in free play, once the start-up has created the modules (the island
+  // layer and the streamed world among them).
+  if (!player || player->controls_locked || !modules_created() || !island || !world_stream) return;
+  // 2.
+  const bool ore_nearby = _nearest_resource() >= 0 || world_stream->nearest_ore();
   // 3.
   if (ore_nearby) {
     if (!auto_mining_tool) {

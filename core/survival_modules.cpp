@@ -10,6 +10,7 @@
 #include "core/encounter_pacing.h"
 #include "core/player.h"
 #include "core/verdant_valley.h"
+#include "core/world_stream.h"
 #include "interface/fantasy_ui.h"
 #include "island/island_survival.h"
 #include "interface/full_map.h"
@@ -25,6 +26,7 @@
 #include "island/objective_modal.h"
 #include "island/progression_shop.h"
 #include "island/rewards_hub.h"
+#include "island/world_interaction.h"
 #include "services/background_music.h"
 #include "services/release_update.h"
 
@@ -37,6 +39,7 @@ void Survival::create_restored_modules() {
   attach(std::make_unique<ReleaseUpdate>(), &release_updates, make_overlay(UpdateService::LAYER));
   build_weather_emitters();
   // 3  world_stream      world_stream          3D node; section "world"
+  attach(std::make_unique<WorldStream>(), &world_stream);
   // 4  presentation's navigation   navigation_hud   make_overlay(13)
   if (auto* nav = attach<NavigationHud>(std::make_unique<NavigationHud>(), nullptr, make_overlay(NavigationHud::LAYER)); presentation)
     presentation->navigation = nav;
@@ -74,6 +77,7 @@ void Survival::create_restored_modules() {
 void Survival::create_reader_modules() {
   attach(std::make_unique<ModalAccessibility>());  // 21 (local)  modal_accessibility  plain node
   // 22 world_interaction world_interaction     overlay 145
+  attach(std::make_unique<WorldInteraction>(), &world_interaction, make_overlay(WorldInteraction::LAYER));
   // 23 camp_editor       camp_customization    overlay 146
   // 24 rewards_hub       rewards_hub           overlay 148
   attach(std::make_unique<RewardsHub>(), &rewards_hub);

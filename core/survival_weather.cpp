@@ -16,6 +16,7 @@
 #include "engine/render/primitive_meshes.h"
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
+#include "island/world_interaction.h"
 
 namespace game {
 
@@ -40,6 +41,7 @@ constexpr double kPineRoom = 3.4;
 
 const char* const kNoSeeds = "Buy pine seeds from the Shop first. Plant with G on clear ground.";
 const char* const kNoOpenGround = "Pine seeds need open ground outside water and caves.";
+const char* const kOnRoute = "Choose clear ground away from trails, bridges, and cave entrances.";
 const char* const kTooSteep = "Choose a flatter patch of ground so the pine can take root.";
 const char* const kNoRoom = "There is not enough room to plant a pine here.";
 const char* const kPlanted = "Pine planted. It will grow from a sapling into a full-height tree in about 70 seconds.";
@@ -185,8 +187,11 @@ bool Survival::plant_tree_seed() {
     tell(kNoOpenGround);
     return false;
   }
-  // 3. Trails, bridges and cave mouths are kept clear once the world interaction's
-  // route test exists.
+  // 3. Trails, bridges and cave mouths stay clear.
+  if (WorldInteraction::protected_route(ground, engine::Vec3(float(x), 0.0f, float(z)))) {
+    tell(kOnRoute);
+    return false;
+  }
   // 4.
   const double samples[4] = {height(x + 1, z + 1), height(x + 1, z - 1), height(x - 1, z + 1), height(x - 1, z - 1)};
   const auto [low, high] = std::minmax_element(std::begin(samples), std::end(samples));

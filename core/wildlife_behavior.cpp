@@ -81,9 +81,11 @@ engine::Vec3 safe_home(const EnvironmentArt& art, const engine::Vec3& at) {
   return lifted(at);
 }
 
-// The island's camp site joins the sanctuary once the island layer exists.
-bool in_sanctuary(const Survival& /*game*/, const engine::Vec3& at) {
-  return glm::distance(at, Survival::camp) <= CAMP_SANCTUARY;
+bool in_sanctuary(const Survival& game, const engine::Vec3& at) {
+  if (glm::distance(at, Survival::camp) <= CAMP_SANCTUARY) return true;
+  const IslandQueries* isle = game.island_layer();
+  const std::optional<engine::Vec3> site = isle ? isle->built_camp_site() : std::nullopt;
+  return site && glm::distance(at, *site) <= SITE_SANCTUARY;
 }
 
 bool safe_prey(const Survival& game, const engine::Node3D* node) {

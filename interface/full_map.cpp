@@ -6,6 +6,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/render/image_io.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
@@ -177,8 +178,8 @@ Vec2 FullMap::point(const Vec3& world) const {
 }
 
 std::string FullMap::region_name() const {
-  // The streamed world names the outer regions once it exists; the island is Diderezo.
-  return "Diderezo";
+  // Without the streamed world the whole island is Diderezo.
+  return game && game->world_stream ? WorldStream::region(player_position()) : "Diderezo";
 }
 
 // The picture -------------------------------------------------------------------------------------
@@ -359,17 +360,24 @@ void FullMap::_draw(ui::Painter& p) {
         drawn.enemies.push_back(at);
       }
     }
+  auto gem = [&](const Vec3& at3) {
+    const Vec2 at = point(at3);
+    if (!near_me(at3) || !sq.has_point(at)) return;
+    p.draw_circle(at, 6.0f, kGem);
+    p.draw_circle(at, 2.5f, INK);
+    drawn.gems.push_back(at);
+  };
   if (game)
     for (const OreDeposit& d : game->deposits) {
-      // The streamed world's ores join here once that world exists.
       if (d.remaining <= 0 || !d.node || !d.node->is_inside_tree() || d.node->is_queued_for_deletion()) continue;
-      const Vec3 at3 = d.node->global_position();
-      const Vec2 at = point(at3);
-      if (!near_me(at3) || !sq.has_point(at)) continue;
-      p.draw_circle(at, 6.0f, kGem);
-      p.draw_circle(at, 2.5f, INK);
-      drawn.gems.push_back(at);
+      gem(d.node->global_position());
     }
+  // The streamed ores, by their nodes' ids: a chunk may have unloaded.
+  if (game && game->world_stream)
+    for (const auto& [cell, chunk] : game->world_stream->chunks)
+      for (const ChunkOre& ore : chunk.ores)
+        if (const engine::Node3D* n = ore.node_ptr(); n && game->world_stream->changes.ore_units(ore.id) > 0)
+          gem(n->global_position());
 
   const Vec2 pp = point(me);
   if (sq.shrink(10.0f, 10.0f, 10.0f, 10.0f).has_point(pp)) {

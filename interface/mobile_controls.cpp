@@ -10,7 +10,9 @@
 #include "interface/item_icons.h"
 #include "interface/mobile_item_selector.h"
 #include "interface/player_settings.h"
+#include "island/world_interaction.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 
 namespace game {
 
@@ -72,8 +74,8 @@ Vec2 MobileControls::screen_size() const {
 
 bool MobileControls::locked() const { return !game || !game->player || game->player->controls_locked; }
 
-// The island layer's placement is a later module; until it exists nothing is placed.
-bool MobileControls::placing() const { return false; }
+// Before the island layer exists (during start-up) nothing is being placed.
+bool MobileControls::placing() const { return game && game->island && game->island->placing; }
 
 float MobileControls::layout_scale(Vec2 view) {
   return std::clamp(std::min(view.x / 900.0f, view.y / 648.0f), 0.75f, 1.1f);
@@ -138,7 +140,13 @@ std::string MobileControls::button_icon(const std::string& key) const {
 void MobileControls::action(const std::string& key) {
   if (!game) return;
   Player* player = game->player;
-  // The placement actions reach the island layer once it exists; placing() is false until then.
+  if (placing() && (key == "ATTACK" || key == "USE" || key == "HEAL")) {
+    IslandSurvival* island = game->island;
+    if (key == "ATTACK") island->placement_action();
+    else if (key == "USE") island->rotate_placement();
+    else island->cancel_placement();
+    return;
+  }
   if (key == "ATTACK") {
     game->attack();
   } else if (key == "USE") {
@@ -258,7 +266,7 @@ void MobileControls::handle_touch(InputEvent& e) {
   }
   if (tree()) {
     const ui::Gui& gui = ui::Gui::of(*tree());
-    if (e.type == InputEvent::Type::Touch && e.pressed && gui.gui_hit(e.position)) {
+    if (e.type == InputEvent::Type::Touch && e.pressed && WorldInteraction::gui_hit(*tree(), e.position)) {
       gui_fingers.insert(finger);
       return;
     }
@@ -266,7 +274,11 @@ void MobileControls::handle_touch(InputEvent& e) {
     // is released while a menu is open) still belongs to the interface.
     if (!(e.type == InputEvent::Type::Touch && e.pressed) && gui.finger_owner(finger)) return;
   }
-  // A building being placed follows the world pointer's touch once that module exists.
+  // A building being placed follows the finger on the world.
+  if (game && game->world_interaction && game->world_interaction->touch(e)) {
+    e.handled = true;
+    return;
+  }
   if (e.type == InputEvent::Type::Touch) {
     if (e.pressed)
       press(finger, e.position);

@@ -13,6 +13,7 @@
 #include "interface/touch_scroll.h"
 #include "island/daily_quests.h"
 #include "island/objective_modal.h"
+#include "island/island_survival.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -57,8 +58,9 @@ void ModalAccessibility::setup(Survival& g) {
     install(*card->panel, [card] { card->close_modal(); });
   if (DailyQuests* daily = g.daily_quests; daily && daily->panel)
     install(*daily->panel, [daily] { daily->close_menu(); });
-  // The island's panel joins here once it is part of the build.
   if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
+  if (IslandSurvival* island = g.island; island && island->panel)
+    install(*island->panel, [island] { island->toggle(); });
   if (g.presentation && g.presentation->inventory_panel) {
     install(*g.presentation->inventory_panel, [this] { close_inventory(); });
     g.presentation->satchel_fitted = true;

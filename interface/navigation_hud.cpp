@@ -6,6 +6,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/render/camera3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
@@ -84,7 +85,8 @@ void NavigationHud::open_full_map() {
 }
 
 void NavigationHud::open_shop() {
-  // The island's building placement is cancelled first once that layer exists.
+  // A building placement in progress ends first.
+  if (game && game->island) game->island->cancel_placement();
   if (game && game->progression) game->progression->toggle();
 }
 
@@ -182,7 +184,9 @@ void NavigationHud::refresh_resources() {
   };
   for (const GatherSpot& g : game->gathers) take(g.kind, g.node);
   for (const OreDeposit& d : game->deposits) take(d.kind, d.node);
-  // The streamed world's ores join here once the world stream exists.
+  if (game->world_stream)
+    for (const auto& [cell, chunk] : game->world_stream->chunks)
+      for (const game::ChunkOre& ore : chunk.ores) take(ore.kind, ore.node_ptr());
   const Vec3 at = player_position();
   auto dist2 = [&](const Resource& r) {
     auto* n = static_cast<engine::Node3D*>(engine::object_db::get(r.node));
@@ -206,6 +210,15 @@ std::vector<Vec3> NavigationHud::nearby_mines() const {
     if (is_cave_deposit(p) && !in_cave) continue;
     out.push_back(p);
   }
+  if (game->world_stream)
+    for (const auto& [cell, chunk] : game->world_stream->chunks)
+      for (const game::ChunkOre& ore : chunk.ores) {
+        const engine::Node3D* n = ore.node_ptr();
+        if (!n || game->world_stream->changes.ore_units(ore.id) <= 0) continue;
+        const Vec3 p = n->global_position();
+        if (glm::distance(p, at) > LABEL_RANGE || (is_cave_deposit(p) && !in_cave)) continue;
+        out.push_back(p);
+      }
   return out;
 }
 
@@ -218,7 +231,10 @@ std::vector<Vec3> NavigationHud::live_enemies() const {
   if (game->island)
     for (const game::EnemyState& r : game->island->enemies)
       if (game->island->targetable(r)) out.push_back(r.body_node()->global_position());
-  // The streamed world's creatures join here once that layer exists.
+  if (game->world_stream)
+    for (const auto& [cell, chunk] : game->world_stream->chunks)
+      for (const game::EnemyState* r : game::WorldStream::chunk_enemies(chunk))
+        if (r->hp > 0.0 && shown_live(r->node)) out.push_back(engine::node_by_id<engine::Node3D>(r->node)->global_position());
   return out;
 }
 

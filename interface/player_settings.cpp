@@ -14,6 +14,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/hud_icon_button.h"
 #include "interface/item_icons.h"
+#include "island/island_survival.h"
 #include "island/progression_shop.h"
 #include "services/background_music.h"
 #include "services/cloud_account.h"
@@ -318,9 +319,12 @@ void PlayerSettings::toggle() {
   shade->set_visible(opening);
   panel->set_visible(opening);
   if (opening) {
-    // The shop's panel closes; the island's panel and a placement follow once that
-    // layer exists.
+    // The shop's and the island's panels close, and a placement ends.
     if (game->progression) game->progression->close_panel();
+    if (game->island) {
+      game->island->close_panel();
+      game->island->cancel_placement();
+    }
     name_field->set_text(player_name);
     _refresh_character_designs();
     feedback->set_text("");

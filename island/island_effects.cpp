@@ -144,6 +144,8 @@ void IslandSurvival::ring(const Vec3& point, bool hit) {
 }
 
 void IslandSurvival::_process(double delta) {
+  step_camp();
+  if (panel_open()) refresh_camp_rows();
   std::erase_if(fading_, [delta](Fading& f) {
     auto* node = dynamic_cast<engine::Node3D*>(engine::object_db::get(f.node));
     if (!node) return true;
@@ -165,6 +167,8 @@ void IslandSurvival::_process(double delta) {
     }
     return false;
   });
+  update_placement_ui();
+  refresh_panel();
 }
 
 }  // namespace game

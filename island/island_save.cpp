@@ -2,11 +2,13 @@
 // fixed order, and the one-time move of an old automatic camp onto the unified site.
 // The section can come from a cloud copy, so every value is outside input.
 #include <cmath>
+#include <optional>
 
 #include "core/enemy_vitals.h"
 #include "core/environment_art.h"
 #include "engine/io/json.h"
 #include "engine/render/image_io.h"
+#include "island/camp_catalog.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -20,7 +22,6 @@ constexpr const char* kTallyKeys[] = {"wood", "herb", "ore"};
 constexpr const char* kMaterialKeys[] = {"planks", "blocks", "food"};
 constexpr double kSameSite = 0.1, kCampFollow = 9.0;
 constexpr int kMaxExtraLevel = 3, kMinStoreys = 1, kMaxStoreys = 8;
-constexpr std::size_t kMaxDesignText = 16 * 1024;
 
 bool finite_coordinate(const Json& v) {
   if (!v.is_number()) return false;
@@ -77,30 +78,44 @@ bool plot_value(const Json& v, LevelPlot& out) {
   return true;
 }
 
-// A building record with its required keys checked; optional keys of a wrong kind
-// are dropped rather than carried.
-bool building_value(const Json& v, Json& out) {
-  if (!v.is_object()) return false;
-  const std::string kind = engine::read_string(v, "kind", "");
-  if (kind.empty()) return false;
-  for (const char* k : {"x", "y", "z", "angle"}) {
-    const Json* c = engine::find_key(v, k);
-    if (!c || !finite_coordinate(*c)) return false;
+}  // namespace
+
+Json building_json(const BuildingRecord& r) {
+  Json out = Json::object();
+  out["kind"] = r.kind;
+  out["x"] = r.x;
+  out["y"] = r.y;
+  out["z"] = r.z;
+  out["angle"] = r.angle;
+  if (r.storeys) out["storeys"] = *r.storeys;
+  if (r.rooftop) out["rooftop"] = *r.rooftop;
+  if (!r.color.empty()) out["color"] = r.color;
+  return out;
+}
+
+std::optional<BuildingRecord> building_from_json(const Json& v, double max_coordinate) {
+  if (!v.is_object()) return std::nullopt;
+  BuildingRecord r;
+  r.kind = engine::read_string(v, "kind", "");
+  if (!palette_entry(r.kind)) return std::nullopt;
+  double* fields[] = {&r.x, &r.y, &r.z, &r.angle};
+  const char* keys[] = {"x", "y", "z", "angle"};
+  for (int i = 0; i < 4; ++i) {
+    const Json* c = engine::find_key(v, keys[i]);
+    if (!c || !c->is_number()) return std::nullopt;
+    const double d = c->get<double>();
+    if (!std::isfinite(d) || std::abs(d) > max_coordinate) return std::nullopt;
+    *fields[i] = d;
   }
-  out = Json::object();
-  out["kind"] = kind;
-  for (const char* k : {"x", "y", "z", "angle"}) out[k] = v[k];
   if (const Json* s = engine::find_key(v, "storeys"); s && s->is_number_integer() &&
                                                      s->get<std::int64_t>() >= kMinStoreys &&
                                                      s->get<std::int64_t>() <= kMaxStoreys)
-    out["storeys"] = *s;
-  if (const Json* r = engine::find_key(v, "rooftop"); r && r->is_boolean()) out["rooftop"] = *r;
+    r.storeys = int(s->get<std::int64_t>());
+  if (const Json* t = engine::find_key(v, "rooftop"); t && t->is_boolean()) r.rooftop = t->get<bool>();
   if (const Json* c = engine::find_key(v, "color"); c && c->is_string() && engine::color_from_hex(c->get<std::string>()))
-    out["color"] = *c;
-  return true;
+    r.color = c->get<std::string>();
+  return r;
 }
-
-}  // namespace
 
 Json IslandSurvival::export_state() const {
   Json out = Json::object();
@@ -108,7 +123,7 @@ Json IslandSurvival::export_state() const {
   out["camp_angles"] = camp_angles_;
   out["custom_camp_site"] = custom_camp_site;
   out["camp_rotation"] = camp_rotation_;
-  out["camp_design"] = camp_design;
+  out["camp_design"] = selected_design;
   out["daily_date"] = daily_date;
   out["daily_counts"] = counts_json(daily_counts);
   out["total_counts"] = counts_json(total_counts);
@@ -135,7 +150,9 @@ Json IslandSurvival::export_state() const {
   Json saved_plots = Json::array();
   for (const LevelPlot& p : plots) saved_plots.push_back({{"x", p.x}, {"y", p.y}, {"z", p.z}});
   out["patches"] = std::move(saved_plots);
-  out["buildings"] = buildings;
+  Json pieces = Json::array();
+  for (const BuildingRecord& r : buildings) pieces.push_back(building_json(r));
+  out["buildings"] = std::move(pieces);
   out["muted"] = muted;
   return out;
 }
@@ -177,11 +194,9 @@ void IslandSurvival::restore(const Json& data) {
   sentinel_defeated = engine::read_bool(s, "sentinel_defeated", false);
   // 2.
   migrate_unified_camp(s);
-  // 3. The design catalogue's validation comes with the catalogue; until then a
-  // design is kept when it is an object of at most 16 KB of JSON text.
-  if (const Json* d = engine::find_key(s, "camp_design");
-      d && d->is_object() && engine::write_json(*d).size() <= kMaxDesignText)
-    camp_design = *d;
+  // 3. A saved design is a catalogue of one entry; a design that fails keeps the
+  // current selection. The cards are rebuilt once the camp level is read (5).
+  if (const Json* d = engine::find_key(s, "camp_design"); d && camp_catalog::valid_design(*d)) selected_design = *d;
   // 4.
   daily_date = engine::read_string(s, "daily_date", "");
   read_counts(s, "daily_counts", daily_counts);
@@ -196,6 +211,7 @@ void IslandSurvival::restore(const Json& data) {
   camp_rotation_ = engine::read_real(s, "camp_rotation", 0.0, -MAX_COORDINATE, MAX_COORDINATE);
   if (!site_value(engine::find_key(s, "auto_camp_site") ? s["auto_camp_site"] : Json(), auto_camp_site))
     auto_camp_site = Vec3(0.0f);
+  refresh_design_picker();
   // 6.
   last_season = -1;
   // 7.
@@ -215,7 +231,8 @@ void IslandSurvival::restore(const Json& data) {
   thirst = engine::read_real(s, "thirst", 100.0, 0.0, 100.0);
   muted = engine::read_bool(s, "muted", false);
   apply_audio_state();
-  // 9. The ground is rebuilt once for the whole list, not once per plot.
+  // 9. The ground mesh is rebuilt once for the whole list, not once per plot; each
+  // plot away from the camp site then clears its own surroundings.
   plots.clear();
   for (const Json& p : engine::read_array(s, "patches", MAX_PLOTS)) {
     LevelPlot plot;
@@ -225,12 +242,22 @@ void IslandSurvival::restore(const Json& data) {
     art->set_terrain_patches(plots);
     art->rebuild_ground();
   }
-  // 10. Drawing the pieces comes with the building slice; the records are kept.
-  buildings = Json::array();
-  for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS)) {
-    Json record;
-    if (building_value(b, record)) buildings.push_back(std::move(record));
+  // The streamed world's chunks take the plots when its own section is restored
+  // (after this one): it frees and rebuilds them all.
+  const Vec3 camp_site = unified_camp_site();
+  for (const LevelPlot& p : plots) {
+    // The camp site's plot puts its rocks away (the ground is rebuilt already).
+    const Vec3 at(float(p.x), float(p.y), float(p.z));
+    if (glm::distance(at, camp_site) < kSameSite) {
+      put_away_camp_rocks();
+      continue;
+    }
+    clear_around_plot(at);
   }
+  // 10.
+  clear_buildings();
+  for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS))
+    if (std::optional<BuildingRecord> record = building_from_json(b, MAX_COORDINATE)) add_building(std::move(*record));
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include "core/player.h"
 #include "engine/scene/scene_tree.h"
+#include "island/camp_catalog.h"
 
 namespace game {
 
@@ -18,12 +19,21 @@ void IslandSurvival::setup(Survival& g) {
   build_sea();
   build_creatures();
   build_wolf();
+  // The game data's designs, then a newer catalogue from the web site when saving is on.
+  camp_designs = camp_catalog::load();
+  selected_design = camp_designs.front();
+  refresh_design_picker();
+  if (g.auto_save) request_designs();
   build_sounds();
   reset_daily_tasks();
+  build_panel();
+  build_placement_ui();
+  build_camp_rows();
   if (engine::SceneTree* t = tree())
     t->on_focus_changed(id(), [this](bool in) { set_focus(in); });
   set_physics_process(true);
   set_process(true);
+  set_process_unhandled_input(true);
 }
 
 void IslandSurvival::_physics_process(double delta) {
@@ -31,24 +41,8 @@ void IslandSurvival::_physics_process(double delta) {
   if (!game || (game->player && game->player->controls_locked)) return;
   apply_season();
   step_creatures(delta);
+  step_farms(delta);
 }
-
-namespace {
-
-// The saved building records (kind, x, y, z) of a kind, for the cover and forge tests.
-template <class F>
-bool any_building(const engine::Json& list, std::string_view kind, F&& test) {
-  if (!list.is_array()) return false;
-  for (const engine::Json& b : list) {
-    if (!b.is_object() || engine::read_string(b, "kind", "") != kind) continue;
-    const engine::Vec3 at(float(engine::read_real(b, "x", 0.0)), float(engine::read_real(b, "y", 0.0)),
-                          float(engine::read_real(b, "z", 0.0)));
-    if (test(at)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int IslandSurvival::material(std::string_view kind) const {
   auto it = materials.find(std::string(kind));
@@ -67,20 +61,16 @@ double IslandSurvival::camp_angle(std::string_view group) const {
 
 int IslandSurvival::camp_custom(std::string_view kind) const { return engine::read_int(camp_custom_, kind, 0, 0, 3); }
 
-bool IslandSurvival::has_roof(const engine::Vec3& point) const {
-  return any_building(buildings, "roof", [&](const engine::Vec3& r) {
-    return std::hypot(r.x - point.x, r.z - point.z) < 2.0f && std::abs(r.y - point.y) < 3.0f;
-  });
+std::optional<bool> IslandSurvival::home_rooftop(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= buildings.size()) return std::nullopt;
+  return buildings[static_cast<std::size_t>(index)].rooftop.value_or(false);
 }
 
-bool IslandSurvival::near_building(std::string_view kind, const engine::Vec3& point, double distance) const {
-  return any_building(buildings, kind, [&](const engine::Vec3& b) { return glm::distance(b, point) < distance; });
-}
-
-engine::Json* IslandSurvival::building_record(int index) {
-  if (!buildings.is_array() || index < 0 || static_cast<std::size_t>(index) >= buildings.size()) return nullptr;
-  engine::Json& record = buildings[static_cast<std::size_t>(index)];
-  return record.is_object() ? &record : nullptr;
+void IslandSurvival::add_rooftop(int index) {
+  if (!home_rooftop(index)) return;
+  buildings[static_cast<std::size_t>(index)].rooftop = true;
+  // A new visual at the same index keeps the records and their nodes aligned.
+  redraw(static_cast<std::size_t>(index));
 }
 
 }  // namespace game

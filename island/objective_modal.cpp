@@ -81,7 +81,7 @@ int ObjectiveModal::next_stage() const {
 
 int ObjectiveModal::camp_stage_cost(int index) const {
   const IslandQueries* isle = game ? game->island_layer() : nullptr;
-  const engine::Json* design = isle ? isle->selected_design() : nullptr;
+  const engine::Json* design = isle ? isle->camp_design() : nullptr;
   if (!design || index < 0 || index > 2) return 0;
   const engine::JsonArrayView costs = engine::read_array(*design, "costs", 3);
   // A design's prices are reals in the file: made whole here, never cast.
@@ -133,11 +133,11 @@ bool ObjectiveModal::claim_reward() {
   // 3. The rooftop needs the home's foundation.
   IslandQueries* isle = game->island_layer();
   int foundation = -1;
-  engine::Json* home = nullptr;
+  std::optional<bool> rooftop;
   if (stage == 2) {
     foundation = isle ? isle->home_foundation() : -1;
-    home = foundation >= 0 ? isle->building_record(foundation) : nullptr;
-    if (!home) return false;
+    rooftop = foundation >= 0 ? isle->home_rooftop(foundation) : std::nullopt;
+    if (!rooftop) return false;
   }
   // 4.
   claimed[std::to_string(stage)] = true;
@@ -152,12 +152,11 @@ bool ObjectiveModal::claim_reward() {
     message += " +1 home key.";
   }
   // 6.
-  if (home) {
-    if (engine::read_bool(*home, "rooftop", false)) {
+  if (rooftop) {
+    if (*rooftop) {
       message += " Your home already has its rooftop.";
     } else {
-      (*home)["rooftop"] = true;
-      isle->redraw(foundation);
+      isle->add_rooftop(foundation);
       message += " Rooftop added to your home!";
     }
   }

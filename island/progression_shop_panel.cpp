@@ -10,6 +10,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "island/adventure_growth.h"
+#include "island/island_survival.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -185,7 +186,7 @@ void ProgressionShop::toggle() {
 
 void ProgressionShop::open_home_design() {
   if (panel_open()) toggle();
-  // The island's "Home & Design" panel opens here once the island layer exists.
+  if (game && game->island && !game->island->panel_open()) game->island->toggle();
 }
 
 void ProgressionShop::clear_rows() {

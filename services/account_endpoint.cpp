@@ -1,5 +1,6 @@
 #include "services/account_endpoint.h"
 
+#include "engine/net/http_client.h"
 #include "engine/os/os.h"
 
 #ifndef VELLMORA_ACCOUNT_SERVICE_URL
@@ -15,16 +16,6 @@ std::string without_trailing_slash(std::string_view url) {
   return std::string(url);
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -84,16 +75,16 @@ bool loopback_authority(std::string_view authority) {
 bool is_loopback_url(std::string_view url) {
   std::string_view scheme, authority;
   if (!split_url(url, scheme, authority)) return false;
-  if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https")) return false;
+  if (!engine::net::ascii_iequals(scheme, "http") && !engine::net::ascii_iequals(scheme, "https")) return false;
   return loopback_authority(authority);
 }
 
 bool account_endpoint_allowed(std::string_view url, bool debug_build) {
   std::string_view scheme, authority;
   if (!split_url(url, scheme, authority)) return false;
-  if (equals_ignoring_case(scheme, "https")) return true;
+  if (engine::net::ascii_iequals(scheme, "https")) return true;
   // A local service over plain http.
-  return debug_build && equals_ignoring_case(scheme, "http") && loopback_authority(authority);
+  return debug_build && engine::net::ascii_iequals(scheme, "http") && loopback_authority(authority);
 }
 
 }  // namespace game

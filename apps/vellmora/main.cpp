@@ -100,6 +100,12 @@ void print_texts(engine::SceneTree& tree) {
 // target and the forward key is held, tick by tick, until within reach.
 bool walk_to(engine::SceneTree& tree, double x, double z) {
   namespace ts = game::test_script;
+  // A creature standing in the way stops a straight walk: after half a second without
+  // progress the walker steps around it, turning the other way each time.
+  constexpr int kStallTicks = 30, kDetourTicks = 45;
+  constexpr double kStallDistance = 0.15, kDetourAngle = 1.3;
+  engine::Vec3 last(0.0f);
+  int still = 0, detour = 0, side = 1;
   for (long t = 0; t < ts::MAX_WALK_TICKS; ++t) {
     game::Survival* s = controller(tree);
     if (!s || !s->player) return false;
@@ -109,7 +115,20 @@ bool walk_to(engine::SceneTree& tree, double x, double z) {
       tree.input().action_release("move_forward");
       return true;
     }
-    s->player->yaw = static_cast<float>(std::atan2(-dx, -dz));
+    if (t == 0 || std::hypot(at.x - last.x, at.z - last.z) > kStallDistance) {
+      last = at;
+      still = 0;
+    } else if (++still >= kStallTicks && detour == 0) {
+      detour = kDetourTicks;
+      side = -side;
+      still = 0;
+    }
+    double yaw = std::atan2(-dx, -dz);
+    if (detour > 0) {
+      yaw += side * kDetourAngle;
+      --detour;
+    }
+    s->player->yaw = static_cast<float>(yaw);
     s->player->_update_camera();
     tree.input().action_press("move_forward");
     tree.step_tick();

@@ -80,6 +80,8 @@ struct HttpResponse {
 // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~,
 // for a path segment or a query value.
 std::string uri_encode(std::string_view text);
+// Equal ignoring ASCII case (header names, URL schemes).
+bool ascii_iequals(std::string_view a, std::string_view b);
 // The host of an http(s) URL, without user info or port; empty when not one.
 std::string url_host(std::string_view url);
 

@@ -167,6 +167,16 @@ std::optional<Color> color_from_hex(std::string_view hex) {
   return Color::rgb8(v[0], v[1], v[2], v[3]);
 }
 
+std::optional<Color> color_from_html(std::string_view html) {
+  if (!html.empty() && html.front() == '#') html.remove_prefix(1);
+  if (html.size() != 3 && html.size() != 4) return color_from_hex(html);
+  // Short forms: each digit stands for itself twice ("f80" is "ff8800").
+  int v[4] = {15, 15, 15, 15};
+  for (std::size_t i = 0; i < html.size(); ++i)
+    if ((v[i] = hex_digit(html[i])) < 0) return std::nullopt;
+  return Color::rgb8(v[0] * 17, v[1] * 17, v[2] * 17, v[3] * 17);
+}
+
 Color color_hex(std::string_view hex, Color fallback) { return color_from_hex(hex).value_or(fallback); }
 
 namespace {

@@ -36,6 +36,9 @@ Image cropped(const Image& src, int x, int y, int width, int height);
 // "#rrggbb" or "#rrggbbaa" (the '#' is optional, either letter case). nullopt when
 // the text is anything else.
 std::optional<Color> color_from_hex(std::string_view hex);
+// An HTML colour: 3, 4, 6 or 8 hexadecimal digits ("#rgb", "#rgba", "#rrggbb",
+// "#rrggbbaa"; the '#' is optional). nullopt when the text is anything else.
+std::optional<Color> color_from_html(std::string_view html);
 // The same with a fallback for bad input.
 Color color_hex(std::string_view hex, Color fallback = Color(0, 0, 0, 1));
 

@@ -34,11 +34,13 @@ std::string chapter_script() {
   s += "walk-to 0 -20\nwalk-to 0 -9\nwalk-to -3 6.5\n"
        "key C\ntick 2\npress-control Recipe_sword\npress-control CraftButton\ntick 120\n"
        "key C\ntick 2\npress-control Recipe_shelter\npress-control CraftButton\ntick 120\n"
-       "expect-inventory wood <= 1\n";
+       "print texts\n";
   // The raptor, away from the gold vein where every swing would be mining: the first
   // click captures the mouse, the next ones and the attacks swing the sword.
   s += "walk-to 6 -2\nwalk-to 5 -8.5\nclick\ntick 2\n";
-  for (int i = 0; i < 6; ++i) s += "click\ntick 20\nattack\ntick 20\n";
+  // The island's creatures that followed stand nearer and take the first swings; the
+  // sword needs stamina, so the fight goes in bursts with breaths between them.
+  for (int i = 0; i < 14; ++i) s += "attack\ntick 30\nattack\ntick 30\nattack\ntick 30\nattack\ntick 30\ntick 180\n";
   s += "expect-inventory hide >= 2\n";
   // Back at the workbench: E finishes the chapter.
   s += "walk-to 0 -2\nwalk-to -3 6.5\nkey E\ntick 2\nprint texts\n"
@@ -59,8 +61,13 @@ TEST(ChapterGame, PlaysTheStarterChapterToTheCardFromAFreshStart) {
   const std::string file = (user.path() / "chapter.txt").string();
   std::ofstream(file) << chapter_script();
   auto run = testing_support::run_program({VELLMORA_GAME_BIN, "--headless", "--test-mode", "--script", file},
-                                          {{"VELLMORA_USER_DIR", user.str()}});
+                                          {{"VELLMORA_USER_DIR", user.str()}},
+                                          /*timeout_seconds=*/180.0);
+  // About 20,000 ticks of the whole game: a loaded machine needs more than the usual minute.
   ASSERT_EQ(run.exit_code, 0) << run.output;
+  // The island's creatures roam the trail, so the wood picked up on the way varies;
+  // the forge's own line tells that the shelter was made.
+  EXPECT_NE(run.output.find("Crafted: shelter"), std::string::npos) << run.output;
   EXPECT_EQ(count(run.output, "CHAPTER COMPLETE"), 1) << run.output;
   EXPECT_NE(run.output.find("texts CHAPTER COMPLETE | A Light in Old Hollow"), std::string::npos) << run.output;
 }

@@ -13,6 +13,7 @@
 #include "core/player.h"
 #include "core/survival.h"
 #include "core/tree_chopping.h"
+#include "core/world_stream.h"
 #include "core/world.h"
 #include "interface/game_intro.h"
 #include "island/island_survival.h"
@@ -86,6 +87,9 @@ protected:
     if (!keep_intro) put_intro_aside();
     // The current season counts as told, so the first tick does not replace a message.
     if (game() && game()->island) game()->island->last_season = game()->island->season_index();
+    // Likewise the region the player starts in counts as discovered.
+    if (game() && game()->world_stream && game()->player)
+      game()->world_stream->discovered[game::WorldStream::region(game()->player->global_position())] = true;
     return game();
   }
   // Takes the island layer out, for tests of the controller on its own.

@@ -8,6 +8,7 @@
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/image_io.h"
 #include "interface/fantasy_ui.h"
+#include "island/world_interaction.h"
 #include "tests/core/island_fake.h"
 #include "tests/core/survival_fixture.h"
 
@@ -47,6 +48,8 @@ protected:
     };
     if (!flat(x, z) || !flat(x + 3.0, z) || !flat(x + 3.5, z)) return false;
     if (z > -210 && z < -20 && std::abs(x) < 15) return false;
+    for (const double px : {x, x + 3.0, x + 3.5})
+      if (game::WorldInteraction::protected_route(nullptr, Vec3(float(px), 0, float(z)))) return false;
     for (engine::Node* n : tree_->get_nodes_in_group("choppable_trees")) {
       const Vec3 p = static_cast<engine::Node3D*>(n)->global_position();
       if (std::hypot(p.x - x, p.z - z) < 12.0) return false;
@@ -274,12 +277,20 @@ TEST_F(Weather, PlantingRefusesWithoutSeedsWaterCaveOrSlope) {
   stand(0, -60);
   EXPECT_FALSE(g->plant_tree_seed());
   EXPECT_EQ(g->message, "Pine seeds need open ground outside water and caves.");
+  // On the camp's path to the cave mouth, and on the south bridge.
+  for (const Vec3 on : {Vec3(0, 0, 5), Vec3(EnvironmentArt::river_center(0) - 12, 0, 2)}) {
+    ASSERT_GE(ground(on.x, on.z), -0.15);
+    stand(on.x, on.z + 3.5, 0.0f);
+    EXPECT_FALSE(g->plant_tree_seed());
+    EXPECT_EQ(g->message, "Choose clear ground away from trails, bridges, and cave entrances.") << on.x << ", " << on.z;
+  }
   // A steep slope above water.
   Vec3 steep(0);
   bool found = false;
   for (double x = -150; x < 150 && !found; x += 1)
     for (double zz = -150; zz < 40 && !found; zz += 1) {
       if (zz > -210 && zz < -20 && std::abs(x) < 12) continue;
+      if (game::WorldInteraction::protected_route(nullptr, Vec3(float(x), 0, float(zz)))) continue;
       const double h[4] = {ground(x + 1, zz + 1), ground(x + 1, zz - 1), ground(x - 1, zz + 1), ground(x - 1, zz - 1)};
       if (ground(x, zz) > 0.5 && *std::max_element(h, h + 4) - *std::min_element(h, h + 4) > 1.3) {
         steep = Vec3(static_cast<float>(x), 0, static_cast<float>(zz));

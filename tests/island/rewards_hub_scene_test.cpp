@@ -25,11 +25,15 @@ namespace {
 class HomeIsland : public FakeIsland {
 public:
   int home_foundation() const override { return foundation; }
-  const Json* selected_design() const override { return &design; }
-  Json* building_record(int i) override {
-    return i >= 0 && static_cast<std::size_t>(i) < buildings.size() ? &buildings[static_cast<std::size_t>(i)] : nullptr;
+  const Json* camp_design() const override { return &design; }
+  std::optional<bool> home_rooftop(int i) const override {
+    if (i < 0 || static_cast<std::size_t>(i) >= buildings.size()) return std::nullopt;
+    return engine::read_bool(buildings[static_cast<std::size_t>(i)], "rooftop", false);
   }
-  void redraw(int i) override { redraws.push_back(i); }
+  void add_rooftop(int i) override {
+    buildings[static_cast<std::size_t>(i)]["rooftop"] = true;
+    redraws.push_back(i);
+  }
   int foundation = -1;
   Json design = Json{{"id", "c"}, {"name", "Cabin"}, {"costs", {20.5, 40, 60}}, {"color", "#aa8844"}};
   Json buildings = Json::array();
@@ -349,4 +353,33 @@ TEST_F(HubScene, TheGreetingOpensTheHubOnceAndNeverUnderTestMode) {
   card()->greeted = false;
   ticks(3);
   EXPECT_FALSE(hub()->is_open());
+}
+
+TEST_F(HubScene, TheIslandAddsTheRooftopInPlaceKeepingPiecesAndNodesAligned) {
+  game::Survival* g = start();
+  game::IslandSurvival* isle = g->island;
+  ASSERT_NE(isle, nullptr);
+  for (const char* kind : {"wall", "foundation", "roof"}) {
+    game::BuildingRecord r;
+    r.kind = kind;
+    r.x = 30.0 + 5.0 * static_cast<double>(isle->buildings.size());
+    r.z = 30.0;
+    isle->add_building(r);
+  }
+  std::vector<engine::ObjectId> before;
+  for (const auto& r : isle->buildings) before.push_back(r.node);
+  EXPECT_EQ(isle->home_rooftop(1), std::optional<bool>(false));
+  EXPECT_EQ(isle->home_rooftop(3), std::nullopt);
+  isle->add_rooftop(1);
+  EXPECT_EQ(isle->home_rooftop(1), std::optional<bool>(true));
+  ASSERT_EQ(isle->buildings.size(), 3u);
+  EXPECT_EQ(isle->buildings[0].node, before[0]);
+  EXPECT_NE(isle->buildings[1].node, before[1]) << "a fresh visual";
+  EXPECT_EQ(isle->buildings[2].node, before[2]);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_NE(isle->building_node(i), nullptr) << i;
+    EXPECT_EQ(isle->building_node(i)->id(), isle->buildings[i].node) << i;
+  }
+  isle->add_rooftop(7);  // outside the list: nothing
+  EXPECT_EQ(isle->buildings.size(), 3u);
 }

@@ -218,7 +218,10 @@ TEST_F(OnlineWorldE2E, TwoProbesSeeEachOther) {
 TEST_F(OnlineWorldE2E, StartUpFailures) {
   testing_support::HttpTestServer service;
   ASSERT_TRUE(service.start());
-  service.reply("PUT", "/internal/game/players/7", {500, "{}"});
+  testing_support::ScriptedReply refused;
+  refused.status = 500;
+  refused.body = "{}";
+  service.reply("PUT", "/internal/game/players/7", refused);
   const std::string valid_entry =
       R"({"7":{"revision":0,"state":{"inventory":{}},"save_id":"0123456789abcdef0123456789abcdef"}})";
   struct Case {
@@ -281,9 +284,12 @@ TEST_F(OnlineWorldE2E, StartUpFailures) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Dedicated server ready"), std::string::npos);
-    if (c.before_requests) EXPECT_EQ(service.received().size(), requests_before);
-    if (std::string(c.name).rfind("journal", 0) == 0 && std::string(c.name) != "journal cannot be written")
+    if (c.before_requests) {
+      EXPECT_EQ(service.received().size(), requests_before);
+    }
+    if (std::string(c.name).rfind("journal", 0) == 0 && std::string(c.name) != "journal cannot be written") {
       EXPECT_EQ(testing_support::read_text((dir.path() / "online_outbox.json").string()), journal_before);
+    }
   }
   ::close(busy);
 }

@@ -15,6 +15,9 @@ struct ProgramEnvironment {
       setenv("SDL_VIDEODRIVER", "dummy", 0);
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The game's optional camp design download stays on the loopback (a closed
+    // port: refused at once) unless a test names its own server.
+    setenv("VELLMORA_CAMP_DESIGNS_URL", "http://127.0.0.1:9/camp_designs.json", 0);
   }
 } program_environment;
 }  // namespace

@@ -172,6 +172,12 @@ TEST(ImageIo, HexColours) {
   for (const char* bad : {"", "#", "#abc", "#12345", "#1234567", "#gg0000", "#123456789"})
     EXPECT_FALSE(color_from_hex(bad).has_value()) << bad;
   EXPECT_EQ(color_hex("nope", Color(0.1f, 0.2f, 0.3f, 1)), Color(0.1f, 0.2f, 0.3f, 1));
+  // HTML colours add the short forms.
+  EXPECT_EQ(color_from_html("#f80"), Color::rgb8(0xff, 0x88, 0x00));
+  EXPECT_EQ(color_from_html("f808"), Color::rgb8(0xff, 0x88, 0x00, 0x88));
+  EXPECT_EQ(color_from_html("#29CCE3"), Color::rgb8(0x29, 0xcc, 0xe3));
+  for (const char* bad : {"", "#", "#ab", "#12345", "#1234567", "#ggg", "#12g4", "#123456789", "##fff"})
+    EXPECT_FALSE(color_from_html(bad).has_value()) << bad;
 }
 
 TEST(ImageIo, TextureCacheSharesLoadsAndRemembersFailures) {
