@@ -59,6 +59,11 @@ static void BM_TickWithOuterWorldLoaded(benchmark::State& st) {
   }
   st.counters["chunks"] = double(scene.game->world_stream->chunks.size());
   st.counters["stepped"] = stepped;
+  std::vector<engine::Node*> all, streamed;
+  scene.tree().root()->find_all(all);
+  scene.game->world_stream->find_all(streamed);
+  st.counters["nodes"] = double(all.size());
+  st.counters["streamed_nodes"] = double(streamed.size());
 }
 BENCHMARK(BM_TickWithOuterWorldLoaded)->Unit(benchmark::kMicrosecond);
 

@@ -18,7 +18,9 @@
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/label3d.h"
 #include "engine/ui/control.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "interface/navigation_hud.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
@@ -99,18 +101,17 @@ void WorldStream::setup(Survival& owner_game) {
 
 void WorldStream::build_region_display() {
   auto* layer = add<engine::ui::CanvasLayer>("RegionLayer", LAYER);
-  auto make = [&](const char* name, int size, float y) {
+  auto make = [&](const char* name, int size) {
     auto* l = layer->add<engine::ui::Label>(name, "");
     l->font_size = size;
     l->font_color = engine::Color(0.96f, 0.93f, 0.84f, 1.0f);
     l->shadow_color = engine::Color(0.0f, 0.0f, 0.0f, 0.85f);
     l->shadow_offset = {1.5f, 1.5f};
     l->mouse_filter = engine::ui::MouseFilter::Ignore;
-    l->set_position({REGION_LEFT, y});
     return l;
   };
-  region_label = make("RegionLabel", 17, REGION_TOP);
-  season_clock = make("SeasonClock", 15, REGION_TOP + 24.0f);
+  region_label = make("RegionLabel", 17);
+  season_clock = make("SeasonClock", 15);
 }
 
 void WorldStream::update_region_display() {
@@ -134,6 +135,11 @@ void WorldStream::update_region_display() {
   }
   if (region_label->text() != line) region_label->set_text(line);
   if (season_clock->text() != clock) season_clock->set_text(clock);
+  const engine::ui::Rect2 panel = NavigationHud::level_panel_rect(engine::ui::Gui::canvas_size_of(*region_label));
+  const engine::Vec2 at(panel.position.x + 4.0f, panel.end().y + float(REGION_GAP));
+  if (region_label->position() != at) region_label->set_position(at);
+  if (const engine::Vec2 below = at + engine::Vec2(0.0f, 24.0f); season_clock->position() != below)
+    season_clock->set_position(below);
 }
 
 // Sync ----------------------------------------------------------------------------------------

@@ -111,8 +111,9 @@ public:
   static constexpr std::int64_t WORLD_SEED = 7381728;
   static constexpr int MAX_CELL = 20;  // cells beyond this on either axis are never built
   static constexpr int LAYER = 12;
-  // The region display, near the top left of the 1152 x 648 canvas, under the minimap.
-  static constexpr float REGION_LEFT = 24.0f, REGION_TOP = 234.0f;
+  // The region display stands near the top left, under the level panel that stands
+  // beside the minimap, so it covers neither.
+  static constexpr float REGION_GAP = 10.0f;
   static constexpr double STEP_RANGE = 135.0;  // creatures farther away are not stepped
   static constexpr double ORE_REACH = 2.6;
   static constexpr double STRIKE_MARGIN = 0.45;

@@ -5,6 +5,7 @@
 #include "core/environment_art.h"
 #include "core/tree_chopping.h"
 #include "core/tree_chopping_hook.h"
+#include "core/world_stream.h"
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/image_io.h"
 #include "interface/fantasy_ui.h"
@@ -308,7 +309,10 @@ TEST_F(Weather, PlantingRefusesWithoutSeedsWaterCaveOrSlope) {
 TEST_F(Weather, PlantingNeedsRoomAndGrowsThePine) {
   Survival* g = start({});
   std::vector<engine::Node3D*> registered;
-  game::tree_chopping_hook::set_register([&](engine::Node3D& t) { registered.push_back(&t); });
+  // The streamed chunks' pines register as they are built; only the planted one counts here.
+  game::tree_chopping_hook::set_register([&](engine::Node3D& t) {
+    if (!(g->world_stream && g->world_stream->is_ancestor_of(&t))) registered.push_back(&t);
+  });
   const Vec3 open = meadow();
   g->inventory["tree_seeds"] = 3;
   stand(open.x, open.z + 3.5, 0.0f);

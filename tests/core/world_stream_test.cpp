@@ -61,6 +61,10 @@ TEST(WorldStreamRules, TheChangeRecordRoundTripsAndClampsWhatItReads) {
   v.hp = 30.0;
   v.max_hp = 104.0;
   v.level = 3;
+  v.stamina = 80.0;
+  v.retreat = false;
+  v.last_hit = 0.0;
+  v.reward_claimed = false;
   c.set_vitals("1:0:patrol:2", v);
   const Json saved = c.to_json();
   EXPECT_EQ(saved["1:0:ore:0"], 10);

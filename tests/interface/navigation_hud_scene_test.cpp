@@ -220,7 +220,9 @@ TEST_F(Nav, GemPinsForDepositsWithStockNearbyAndInTheCaveOnlyFromInside) {
   draw();
   EXPECT_TRUE(n->drawn.mine_pins.empty());
   ticks(31);
-  for (const auto& r : n->resources) EXPECT_NE(r.kind, "diamond") << "not listed from outside";
+  // (The streamed chunk beside the cave has deposits of its own: only the cave's counts.)
+  const engine::ObjectId cave_deposit = game()->deposits.back().node->id();
+  for (const auto& r : n->resources) EXPECT_NE(r.node, cave_deposit) << "not listed from outside";
 }
 
 TEST_F(Nav, EnemyPinsOnlyWithinTwentyMetres) {
