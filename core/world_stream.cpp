@@ -385,7 +385,8 @@ bool WorldStream::strike() {
   const Vec3 p = body->global_position();
   // 2.
   enemy_vitals::prepare(r, kVitalsBase + kVitalsPerTier * (r.rank - 1));
-  const double amount = kHitBase + kHitPerTier * game->equipped_sword_tier() + kHitPerCombatLevel * game->level("combat");
+  const double amount =
+      kHitBase + kHitPerTier * game->equipped_sword_tier() + kHitPerCombatLevel * game->level("combat");
   enemy_vitals::melee_hit(r, amount, game->player_level());
   changes.set_vitals(r.id, enemy_vitals::snapshot(r));
   if (IslandQueries* isl = game->island_layer()) isl->effect(p, "HIT", "hit");

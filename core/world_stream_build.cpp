@@ -10,6 +10,7 @@
 #include "core/environment_art.h"
 #include "core/ore_catalog.h"
 #include "core/resource_art.h"
+#include "core/starter_deposits.h"
 #include "core/tree_chopping_hook.h"
 #include "core/wildlife_behavior.h"
 #include "core/wildlife_models.h"
@@ -157,9 +158,10 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
     auto mm = std::make_shared<engine::MultiMesh>();
     mm->mesh = art->rock_mesh;
     mm->set_instance_count(int(rocks.size()));
-    for (std::size_t i = 0; i < rocks.size(); ++i)
-      mm->set_instance_transform(int(i), engine::Transform3D(engine::Mat3(glm::scale(engine::Mat4(1.0f), rocks[i].scale)),
-                                                             rocks[i].local));
+    for (std::size_t i = 0; i < rocks.size(); ++i) {
+      const engine::Mat3 basis(glm::scale(engine::Mat4(1.0f), rocks[i].scale));
+      mm->set_instance_transform(int(i), engine::Transform3D(basis, rocks[i].local));
+    }
     auto* batch = node->add<engine::MultiMeshInstance3D>("Rocks");
     batch->multimesh = mm;
     batch->material_override = art->stone;
@@ -216,7 +218,9 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
     const std::string kind(ore_catalog::TYPES[std::size_t((std::abs(7 * c.x + 11 * c.z) + n) % 5)]);
     const double x = centre.x + lx, z = centre.z + lz;
     auto* ore = node->add<engine::Node3D>("ChunkOre");
-    ore->set_position(Vec3(float(lx), float(art->mesh_ground_height(x, z)), float(lz)));
+    // On the ground as the chunk draws it, as the starter deposits stand.
+    const double ground = art->mesh_ground_height(x, z) + starter_deposits::DEPOSIT_LIFT;
+    ore->set_position(Vec3(float(lx), float(ground), float(lz)));
     auto model = resource_art::create(ore_catalog::asset(kind));
     model->set_name("OreVisual");
     ore->add_child(std::move(model));
@@ -259,7 +263,8 @@ engine::Node3D* WorldStream::raptor_copy(engine::Node3D& parent, const std::stri
   // the raptor as built, never from its last display.
   for (const auto& child : source->children())
     if (auto* shape = dynamic_cast<engine::CollisionShape3D*>(child.get())) {
-      if (!shape->has_meta(enemy_vitals::BASE_SCALE_META)) shape->set_meta(enemy_vitals::BASE_SCALE_META, shape->scale());
+      if (!shape->has_meta(enemy_vitals::BASE_SCALE_META))
+        shape->set_meta(enemy_vitals::BASE_SCALE_META, shape->scale());
       if (!shape->has_meta(enemy_vitals::BASE_OFFSET_META))
         shape->set_meta(enemy_vitals::BASE_OFFSET_META, shape->position());
     }

@@ -433,12 +433,17 @@ void IslandSurvival::add_plot(const Vec3& point) {
 
 void IslandSurvival::rebuild_ground(const Vec3& point) {
   if (EnvironmentArt* art = game ? game->terrain() : nullptr) art->rebuild_ground();
-  clear_around_plot(point);
-}
-
-void IslandSurvival::clear_around_plot(const Vec3& point) {
   // Streamed chunks within 160 m take the levelled ground too.
   if (game && game->world_stream) game->world_stream->rebuild_chunks_near(point);
+  clear_scenery_around({point});
+}
+
+void IslandSurvival::clear_scenery_around(const std::vector<Vec3>& points) {
+  if (points.empty()) return;
+  auto near = [&points](const Vec3& at) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](const Vec3& p) { return planar(at, p.x, p.z) < kSceneryClearing; });
+  };
   EnvironmentArt* art = game ? game->terrain() : nullptr;
   if (!art) return;
   for (const auto& c : art->children()) {
@@ -446,13 +451,12 @@ void IslandSurvival::clear_around_plot(const Vec3& point) {
       const engine::Transform3D& frame = set->global_transform();
       for (int i = 0; i < set->multimesh->instance_count(); ++i) {
         engine::Transform3D t = set->multimesh->instance_transform(i);
-        if (planar(frame.xform(t.origin), point.x, point.z) >= kSceneryClearing) continue;
+        if (!near(frame.xform(t.origin))) continue;
         t.basis = engine::Mat3(0.0f);
         set->multimesh->set_instance_transform(i, t);
       }
     } else if (auto* mesh = dynamic_cast<engine::MeshInstance3D*>(c.get());
-               mesh && mesh->name() != "EditableGround" &&
-               planar(mesh->global_position(), point.x, point.z) < kSceneryClearing) {
+               mesh && mesh->name() != "EditableGround" && near(mesh->global_position())) {
       mesh->hide();
     }
   }

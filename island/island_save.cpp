@@ -1,6 +1,7 @@
 // The island's save section "island": what is written, the checked restore in its
 // fixed order, and the one-time move of an old automatic camp onto the unified site.
 // The section can come from a cloud copy, so every value is outside input.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -89,7 +90,9 @@ Json building_json(const BuildingRecord& r) {
   out["angle"] = r.angle;
   if (r.storeys) out["storeys"] = *r.storeys;
   if (r.rooftop) out["rooftop"] = *r.rooftop;
+  out["age"] = r.age;
   if (!r.color.empty()) out["color"] = r.color;
+  if (!r.style_color.empty()) out["style_color"] = r.style_color;
   return out;
 }
 
@@ -112,8 +115,16 @@ std::optional<BuildingRecord> building_from_json(const Json& v, double max_coord
                                                      s->get<std::int64_t>() <= kMaxStoreys)
     r.storeys = int(s->get<std::int64_t>());
   if (const Json* t = engine::find_key(v, "rooftop"); t && t->is_boolean()) r.rooftop = t->get<bool>();
-  if (const Json* c = engine::find_key(v, "color"); c && c->is_string() && engine::color_from_hex(c->get<std::string>()))
-    r.color = c->get<std::string>();
+  // A farm's growth and an editor colour come back too; older saves have neither.
+  if (const Json* a = engine::find_key(v, "age"); a && a->is_number() && std::isfinite(a->get<double>()) &&
+                                                 r.kind == "farm")
+    r.age = std::clamp(a->get<double>(), 0.0, BuildingRecord::RIPE_AGE);
+  auto colour = [&v](const char* key) {
+    const Json* c = engine::find_key(v, key);
+    return c && c->is_string() && engine::color_from_hex(c->get<std::string>()) ? c->get<std::string>() : std::string();
+  };
+  r.color = colour("color");
+  r.style_color = colour("style_color");
   return r;
 }
 
@@ -243,8 +254,10 @@ void IslandSurvival::restore(const Json& data) {
     art->rebuild_ground();
   }
   // The streamed world's chunks take the plots when its own section is restored
-  // (after this one): it frees and rebuilds them all.
+  // (after this one): it frees and rebuilds them all, so only the island's scenery
+  // is cleared here, in one pass for every plot.
   const Vec3 camp_site = unified_camp_site();
+  std::vector<Vec3> away;
   for (const LevelPlot& p : plots) {
     // The camp site's plot puts its rocks away (the ground is rebuilt already).
     const Vec3 at(float(p.x), float(p.y), float(p.z));
@@ -252,8 +265,9 @@ void IslandSurvival::restore(const Json& data) {
       put_away_camp_rocks();
       continue;
     }
-    clear_around_plot(at);
+    away.push_back(at);
   }
+  clear_scenery_around(away);
   // 10.
   clear_buildings();
   for (const Json& b : engine::read_array(s, "buildings", MAX_BUILDINGS))

@@ -339,7 +339,8 @@ private:
   // Building.
   void build_preview();
   void tint_preview(const engine::Color& colour);
-  void clear_around_plot(const engine::Vec3& point);
+  // Scenery within 12 m of any of the plots hidden, in one pass over the terrain.
+  void clear_scenery_around(const std::vector<engine::Vec3>& points);
   void clear_buildings();
   bool protected_spot(const engine::Vec3& point) const;
   // The island panel.

@@ -323,4 +323,35 @@ TEST_F(WorldStreamScene, AHostileWorldSectionLoadsSafely) {
   }
 }
 
+TEST_F(WorldStreamScene, TheControllerSeesChunkCreaturesForLevelThreatAndAim) {
+  stand_at(450, -100);  // tier 2, cell (5, -1)
+  settle();
+  game::WorldChunk* chunk = w->chunk_at({5, -1});
+  ASSERT_TRUE(chunk && chunk->enemy);
+  // Nothing alive around: the tier decides (3 x 2).
+  for (auto& [c, ch] : w->chunks)
+    for (game::EnemyState* r : WorldStream::chunk_enemies(ch)) r->hp = 0.0;
+  if (g->island)
+    for (game::EnemyState& r : g->island->enemies) r.hp = 0.0;
+  g->animal_health = 0.0;
+  EXPECT_EQ(g->recommended_level(), 6);
+  EXPECT_FALSE(g->mining_threat_nearby());
+  // A strong chunk raptor 5 m away: it raises the level, counts as a threat, and the
+  // sword turns toward it once it is within reach.
+  game::EnemyState& r = *chunk->enemy;
+  r.hp = 50.0;
+  r.level = 12;
+  const Vec3 at = r.body_node()->global_position();
+  stand_at(at.x + 5.0, at.z);
+  EXPECT_EQ(g->recommended_level(), 12);
+  EXPECT_TRUE(g->mining_threat_nearby());
+  stand_at(at.x + 0.8, at.z);
+  ASSERT_TRUE(g->aim_sword());
+  EXPECT_NEAR(g->player->yaw, std::atan2(0.8, 0.0), 0.05);
+  // A freed chunk leaves nothing behind for them to read.
+  w->restore_state(w->export_state());
+  EXPECT_FALSE(w->chunk_at({5, -1})->enemy && w->chunk_at({5, -1})->enemy->level == 12);
+  EXPECT_NO_FATAL_FAILURE(g->recommended_level());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/environment_art.h"
 #include "core/player.h"
+#include "core/world_stream.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/material.h"
@@ -414,6 +415,8 @@ TEST_F(Building, ACampOfFortyPiecesAndFivePlotsComesBackFromTheSaveAsItWas) {
     r.set_position(Vec3(-40.0f + 4.5f * float(i % 10), 1.25f + 0.5f * float(i / 10), -30.0f - 4.5f * float(i / 10)));
     r.angle = 0.25 * i;
     if (i % 4 == 0) r.color = "#a0522d";
+    if (i % 8 == 0) r.style_color = "#6b8e23";  // an editor colour over the design's
+    if (r.kind == "farm") r.age = 12.5 + i;     // growth under way
     if (i == 0) {
       r.storeys = 3;
       r.rooftop = true;
@@ -467,6 +470,23 @@ TEST_F(Building, ThePlotGroundRebuildHidesSceneryNearThePlotOnly) {
   EXPECT_TRUE(far_rock->visible());    // 12 m away
   ASSERT_NE(art->find_child("EditableGround", false), nullptr);
   EXPECT_TRUE(dynamic_cast<engine::Node3D*>(art->find_child("EditableGround", false))->visible());
+}
+
+TEST_F(Building, AGroundRebuildBuildsTheStreamedChunksWithin160mAgain) {
+  start();
+  game::WorldStream* stream = game()->world_stream;
+  ASSERT_NE(stream, nullptr);
+  for (game::ChunkCell c : {game::ChunkCell{-1, -1}, game::ChunkCell{-2, -1}, game::ChunkCell{2, -1}})
+    if (!stream->chunk_at(c)) stream->build_chunk(c);
+  auto node_of = [&](game::ChunkCell c) { return stream->chunk_at(c)->node; };
+  const engine::ObjectId near = node_of({-1, -1}), edge = node_of({-2, -1}), far = node_of({2, -1});
+  // Centres (-100, -100), (-200, -100) and (200, -100); the plot at (-60, -50).
+  const Vec3 plot(-60.0f, 2.0f, -50.0f);
+  island()->add_plot(plot);
+  island()->rebuild_ground(plot);
+  EXPECT_NE(node_of({-1, -1}), near);  // 64 m away
+  EXPECT_NE(node_of({-2, -1}), edge);  // 149 m away
+  EXPECT_EQ(node_of({2, -1}), far);    // 265 m away
 }
 
 TEST_F(Building, TheIslandPanelOpensClosesAndLeadsBackToTheShop) {
@@ -542,6 +562,8 @@ TEST_F(Building, TheTouchButtonsPlaceRotateAndCancelWhilePlacing) {
   EXPECT_EQ(touch->button_icon("HEAL"), "CANCEL");
   ticks(1);
   EXPECT_EQ(island()->hint_label->text(), "Ready: Well\nDrag: Position | Place | Rotate | Cancel");
+  EXPECT_EQ(touch->buttons.count("TOOL"), 0u);  // left out while placing
+  EXPECT_EQ(touch->buttons.count("JUMP"), 0u);
   island()->angle = 0.0;
   for (int i = 0; i < 4; ++i) touch->action("USE");
   EXPECT_DOUBLE_EQ(island()->angle, 0.0);
@@ -554,6 +576,8 @@ TEST_F(Building, TheTouchButtonsPlaceRotateAndCancelWhilePlacing) {
   touch->action("HEAL");
   EXPECT_FALSE(island()->placing);
   EXPECT_EQ(island()->buildings.size(), 1u);
+  ticks(1);
+  EXPECT_EQ(touch->buttons.count("TOOL"), 1u);
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST_F(Island, TheSectionRoundTripsAndAHostileOneIsCheckedKeyByKey) {
   EXPECT_EQ(game()->terrain()->terrain_patches.size(), 63u);
   ASSERT_EQ(island()->buildings.size(), 1u);
   EXPECT_EQ(game::building_json(island()->buildings[0]),
-            (Json{{"kind", "wall"}, {"x", 1.0}, {"y", 0.0}, {"z", 2.0}, {"angle", 0.5}}));
+            (Json{{"kind", "wall"}, {"x", 1.0}, {"y", 0.0}, {"z", 2.0}, {"angle", 0.5}, {"age", 0.0}}));
   EXPECT_DOUBLE_EQ(island()->enemies[0].respawn, 60.0);
   EXPECT_DOUBLE_EQ(island()->enemies[1].respawn, 0.0);
   EXPECT_FALSE(island()->enemies[0].body_node()->visible());
