@@ -21,6 +21,7 @@
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/camp_customization.h"
 #include "island/daily_quests.h"
 #include "island/expeditions.h"
 #include "island/objective_modal.h"
@@ -79,6 +80,7 @@ void Survival::create_reader_modules() {
   // 22 world_interaction world_interaction     overlay 145
   attach(std::make_unique<WorldInteraction>(), &world_interaction, make_overlay(WorldInteraction::LAYER));
   // 23 camp_editor       camp_customization    overlay 146
+  attach(std::make_unique<CampCustomization>(), &camp_editor, make_overlay(CampCustomization::LAYER));
   // 24 rewards_hub       rewards_hub           overlay 148
   attach(std::make_unique<RewardsHub>(), &rewards_hub);
   attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node

@@ -22,6 +22,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
 #include "engine/ui/control.h"
+#include "island/home_storeys.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
 #include "island/world_interaction.h"
@@ -133,6 +134,7 @@ engine::Node3D* IslandSurvival::build_visual(const BuildingRecord& r) {
   if (r.kind == "foundation") {
     solid(root, {0.0f, 0.15f, 0.0f}, {3.9f, 0.3f, 3.9f}, kStone);
     // Further storeys and the rooftop terrace are drawn by the home's storeys.
+    if (game && home_storeys::needed(r)) home_storeys::build(*game, *root, r);
   } else if (r.kind == "wall") {
     for (float side : {-1.4f, 1.4f}) solid(root, {side, 1.5f, -1.8f}, {1.1f, 3.0f, 0.2f}, colour);
     solid(root, {0.0f, 2.7f, -1.8f}, {3.9f, 0.6f, 0.2f}, colour);

@@ -18,6 +18,7 @@
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
 #include "island/camp_catalog.h"
+#include "island/home_thumbnail.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -100,11 +101,13 @@ void IslandSurvival::refresh_design_picker() {
     FantasyUi::decorate(*card);
     card->set_custom_minimum_size(engine::Vec2(kCardWidth, kCardHeight));
     card->icon_max_width = 40.0f;
+    if (design_thumbnail) card->icon = design_thumbnail(d);
     auto* badge = card->add<engine::ui::TextureRect>("Affordability");
     badge->ignore_texture_size = true;
     badge->set_position(engine::Vec2(kCardWidth - kBadge - 4.0f, 4.0f));
     badge->set_size(engine::Vec2(kBadge));
     card->pressed.connect([this, i] { choose_design(i); });
+    if (game) card->add<HomeThumbnail>("Thumbnail")->setup(*game, d);
   }
   update_design_cards(points);
 }

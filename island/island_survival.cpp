@@ -8,6 +8,7 @@
 #include "core/player.h"
 #include "engine/scene/scene_tree.h"
 #include "island/camp_catalog.h"
+#include "island/camp_customization.h"
 
 namespace game {
 
@@ -71,6 +72,10 @@ void IslandSurvival::add_rooftop(int index) {
   buildings[static_cast<std::size_t>(index)].rooftop = true;
   // A new visual at the same index keeps the records and their nodes aligned.
   redraw(static_cast<std::size_t>(index));
+}
+
+int IslandSurvival::home_foundation() const {
+  return game && game->camp_editor ? game->camp_editor->home_foundation() : -1;
 }
 
 }  // namespace game

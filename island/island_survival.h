@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@
 
 namespace engine {
 class AudioStreamPlayer;
+class Texture;
 namespace net {
 class HttpRequest;
 struct HttpResponse;
@@ -148,6 +150,8 @@ public:
   double camp_angle(std::string_view group) const override;
   int camp_custom(std::string_view kind) const override;
   const engine::Json* camp_design() const override { return &selected_design; }
+  // The camp editor's answer, -1 without it.
+  int home_foundation() const override;
   std::optional<bool> home_rooftop(int index) const override;
   void add_rooftop(int index) override;
   void reset_daily_tasks();
@@ -279,6 +283,9 @@ public:
   // A card pressed once the camp exists: the camp editor's design purchase, set by
   // the editor; nothing happens while unset.
   std::function<void(const engine::Json&)> on_switch_design;
+  // A card's picture of the design's first shelter, from the design previews; the
+  // cards show no picture while unset.
+  std::function<std::shared_ptr<engine::Texture>(const engine::Json&)> design_thumbnail;
   bool custom_camp_site = false;
   double camp_rotation_ = 0.0;
   engine::Vec3 auto_camp_site{0.0f};

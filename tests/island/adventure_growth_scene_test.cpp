@@ -240,10 +240,16 @@ TEST_F(Growth, TheWalledCampProtectsItsInsideAndStandsAtTheSameSite) {
   EXPECT_TRUE(growth()->protected_at(world(0, 0)));
   EXPECT_FALSE(growth()->protected_at(world(13.0f, 0)));
   EXPECT_FALSE(growth()->protected_at(world(0, -10.0f)));
-  // The walls stand there: 22 segments on each long side, 21 on each short one.
+  // The walls stand there: 22 segments on each long side, 21 on each short one,
+  // and a gate in the middle of each long side.
   engine::Node3D* walls = growth()->camp_visuals->find_child_of<engine::Node3D>("Walls", true);
   ASSERT_NE(walls, nullptr);
-  EXPECT_EQ(walls->child_count(), 86u);
+  EXPECT_EQ(walls->child_count(), 88u);
+  for (const auto& [name, z] : {std::pair{"GateNorth", -10.0f}, std::pair{"GateSouth", 12.0f}}) {
+    auto* gate = walls->find_child_of<engine::Node3D>(name, false);
+    ASSERT_NE(gate, nullptr) << name;
+    EXPECT_EQ(gate->position(), Vec3(0, 0, z)) << name;
+  }
   EXPECT_EQ(growth()->camp_visuals->global_position(), island->site);
   // Armour-using damage is ignored inside; a hard landing is not.
   g->player->set_global_position(world(1, 1) + Vec3(0, 1, 0));

@@ -383,3 +383,19 @@ TEST_F(HubScene, TheIslandAddsTheRooftopInPlaceKeepingPiecesAndNodesAligned) {
   isle->add_rooftop(7);  // outside the list: nothing
   EXPECT_EQ(isle->buildings.size(), 3u);
 }
+
+TEST_F(HubScene, TheCampEditorFindsTheHomesFoundationForStageTwo) {
+  game::Survival* g = start();
+  game::IslandSurvival* isle = g->island;
+  ASSERT_NE(g->camp_editor, nullptr);
+  card()->restore(Json{{"0", true}, {"1", true}});
+  isle->camp_level_ = 3;
+  EXPECT_EQ(isle->home_foundation(), -1);
+  EXPECT_FALSE(card()->claim_reward()) << "no home yet";
+  isle->build_camp_stage(0);
+  const int found = isle->home_foundation();
+  ASSERT_GE(found, 0);
+  ASSERT_TRUE(card()->claim_reward());
+  EXPECT_EQ(g->message, "Objective complete! +20 adventure points. Rooftop added to your home!");
+  EXPECT_EQ(isle->home_rooftop(found), std::optional<bool>(true));
+}
