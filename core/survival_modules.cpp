@@ -8,7 +8,9 @@
 #include "core/survival.h"
 #include "core/cave_gardens.h"
 #include "core/encounter_pacing.h"
+#include "core/hunter_packs.h"
 #include "core/player.h"
+#include "core/survival_tools.h"
 #include "core/verdant_valley.h"
 #include "core/world_stream.h"
 #include "interface/fantasy_ui.h"
@@ -25,6 +27,7 @@
 #include "island/daily_quests.h"
 #include "island/expeditions.h"
 #include "island/objective_modal.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "island/rewards_hub.h"
 #include "island/world_interaction.h"
@@ -63,6 +66,7 @@ void Survival::create_restored_modules() {
   // 13 valley            verdant_valley        3D node
   attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node
+  attach(std::make_unique<SurvivalTools>(), &travel_tools);
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   attach(std::make_unique<ObjectiveModal>(), &objectives);
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
@@ -72,7 +76,9 @@ void Survival::create_restored_modules() {
   // 18 full_map          full_map              make_overlay(150)
   attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
+  attach(std::make_unique<MinionCompany>(), &minions);
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
+  attach(std::make_unique<HunterPacks>(), &hunter_packs);
 }
 
 void Survival::create_reader_modules() {

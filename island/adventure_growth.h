@@ -138,6 +138,8 @@ protected:
 private:
   bool ready_ = false;
   void claim_level_five();
+  // The travel tools' equip_bow, or the plain tool choice without them.
+  bool equip_bow_tool();
   void step_farmer(double delta);
   void harvest_farms();
   void update_lookout_prompt();

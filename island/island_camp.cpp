@@ -30,7 +30,7 @@ using engine::Vec3;
 
 // The first shelter's place in the camp frame (stage 0).
 const Vec3 kFirstShelter(-4.0f, 0.0f, 0.0f);
-constexpr float kCardWidth = 150.0f, kCardHeight = 64.0f, kBadge = 22.0f;
+constexpr float kCardWidth = 210.0f, kCardHeight = 76.0f, kBadge = 20.0f, kBadgeMargin = 4.0f;
 
 std::string points_text(int points) {
   char buf[48];
@@ -104,8 +104,9 @@ void IslandSurvival::refresh_design_picker() {
     if (design_thumbnail) card->icon = design_thumbnail(d);
     auto* badge = card->add<engine::ui::TextureRect>("Affordability");
     badge->ignore_texture_size = true;
-    badge->set_position(engine::Vec2(kCardWidth - kBadge - 4.0f, 4.0f));
-    badge->set_size(engine::Vec2(kBadge));
+    // In the card's top-right corner, whatever width the grid gives the card.
+    badge->set_custom_minimum_size(engine::Vec2(kBadge));
+    badge->set_anchors_and_offsets_preset(engine::ui::LayoutPreset::TopRight, kBadgeMargin);
     card->pressed.connect([this, i] { choose_design(i); });
     if (game) card->add<HomeThumbnail>("Thumbnail")->setup(*game, d);
   }

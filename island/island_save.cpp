@@ -121,9 +121,7 @@ std::optional<BuildingRecord> building_from_json(const Json& v, double max_coord
     r.age = std::clamp(a->get<double>(), 0.0, BuildingRecord::RIPE_AGE);
   auto colour = [&v](const char* key) {
     const Json* c = engine::find_key(v, key);
-    if (!c || !c->is_string()) return std::string();
-    const std::string text = c->get<std::string>();
-    return engine::color_from_hex(text) || engine::color_from_html(text) ? text : std::string();
+    return c && c->is_string() && engine::color_from_html(c->get<std::string>()) ? c->get<std::string>() : std::string();
   };
   r.color = colour("color");
   r.style_color = colour("style_color");

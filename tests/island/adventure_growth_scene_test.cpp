@@ -84,8 +84,8 @@ TEST_F(Growth, PassingALevelInPlayShowsTheNoticeForFourSecondsButALoadNever) {
   ticks(2);
   EXPECT_EQ(g->player_level(), 7);
   EXPECT_EQ(growth()->level_notice_time, 0.0);
-  // The level-5 minion waits, unclaimed, until the minion company exists.
-  EXPECT_FALSE(growth()->level_five_minion_claimed);
+  // The level-5 minion was handed out once, in play; the load keeps the claim.
+  EXPECT_TRUE(growth()->level_five_minion_claimed);
 }
 
 TEST_F(Growth, PointsComeFromEachSource) {
@@ -194,7 +194,7 @@ TEST_F(Growth, GearIsBoughtOnceWithItsTextsAndTheBootsSpeedThePlayer) {
       {"boots", 200, false, "Already owned and equipped.", 200},
       {"charm", 80, true, "Equipped charm.", 0},
       {"glider", 100, true, "Equipped glider.", 0},
-      {"bow", 90, true, "Bow: aim and Attack. Strongest at 6-30 metres.", 0},
+      {"bow", 90, true, "Bow: strongest at 6-30 metres; weaker up close. Aim and Attack. 8 stamina per arrow.", 0},
       {"life_vest", 500, false, "before", 500},
   };
   for (const Step& s : steps) {
