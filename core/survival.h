@@ -149,6 +149,14 @@ public:
   virtual std::optional<engine::Vec3> built_camp_site() const { return std::nullopt; }
   // The Home key's visit to the built and visited camp.
   virtual void visit_camp() {}
+  // What the objective card asks: the camp editor's home foundation (an index into
+  // the island's building records, -1 for none), the selected camp design, whether
+  // building i has its rooftop (none: no such building), and adding it, which
+  // redraws that building in place, at the same index of the visual list.
+  virtual int home_foundation() const { return -1; }
+  virtual const engine::Json* camp_design() const { return nullptr; }
+  virtual std::optional<bool> home_rooftop(int /*index*/) const { return std::nullopt; }
+  virtual void add_rooftop(int /*index*/) {}
 };
 
 // A forge recipe and its base cost, in the order the forge lists them.
@@ -435,6 +443,8 @@ public:
   // The start-up load (or a later one) refused the file at SAVE_PATH.
   bool load_refused = false;
   bool modules_created() const { return startup_loaded_; }
+  // Writes of the save file so far (tests and benchmarks read it).
+  int save_writes() const { return save_writes_; }
 
   // Gathering and mining (survival_mining.cpp) -----------------------------------------
   // The use action: the first target that acts ends it; true when something was done.
@@ -548,6 +558,7 @@ private:
   std::string hand_key_;
   bool startup_loaded_ = false;  // start-up step 9 has happened
   bool save_dirty_ = false;
+  int save_writes_ = 0;
   bool flush_queued_ = false;
   bool refused_on_disk_ = false;  // the file at SAVE_PATH was refused by a load
 };

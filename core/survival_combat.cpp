@@ -23,6 +23,7 @@
 #include "core/world_stream.h"
 #include "island/island_survival.h"
 #include "island/adventure_growth.h"
+#include "island/daily_quests.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape_3d.h"
@@ -154,7 +155,7 @@ bool Survival::strike_raptor() {
     inventory["hide"] += 2;
     inventory["herb"] += 2;
     ++boars_defeated;
-    // The daily quests count the hunt once that module exists.
+    if (daily_quests) daily_quests->record("hunt");
     xp["combat"] += kDefeatXp;
     tell("Raptor defeated! +2 hide, +2 herbs. It stays defeated in this world.");
     if (auto_save) save_game(false);

@@ -24,9 +24,12 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/camp_customization.h"
+#include "island/daily_quests.h"
 #include "island/expeditions.h"
+#include "island/objective_modal.h"
 #include "island/minion_company.h"
 #include "island/progression_shop.h"
+#include "island/rewards_hub.h"
 #include "island/world_interaction.h"
 #include "services/background_music.h"
 #include "services/release_update.h"
@@ -65,7 +68,9 @@ void Survival::create_restored_modules() {
   // 14 travel_tools      survival_tools        3D node
   attach(std::make_unique<SurvivalTools>(), &travel_tools);
   // 15 objectives        objective_modal       overlay 130; section "objectives"
+  attach(std::make_unique<ObjectiveModal>(), &objectives);
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
+  attach(std::make_unique<DailyQuests>(), &daily_quests);
   // 17 expeditions       expeditions           plain node; section "expeditions"
   attach(std::make_unique<Expeditions>(), &expeditions);
   // 18 full_map          full_map              make_overlay(150)
@@ -83,6 +88,7 @@ void Survival::create_reader_modules() {
   // 23 camp_editor       camp_customization    overlay 146
   attach(std::make_unique<CampCustomization>(), &camp_editor, make_overlay(CampCustomization::LAYER));
   // 24 rewards_hub       rewards_hub           overlay 148
+  attach(std::make_unique<RewardsHub>(), &rewards_hub);
   attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node
 }
 

@@ -169,6 +169,7 @@ bool Survival::write_now(bool feedback, std::string_view path) {
     tell(access ? kNoFolder : kNotFinished);
     return false;
   }
+  if (main_file) ++save_writes_;
   if (feedback) tell("Progress saved locally.");
   return true;
 }

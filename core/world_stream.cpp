@@ -22,6 +22,7 @@
 #include "engine/ui/label.h"
 #include "interface/navigation_hud.h"
 #include "island/adventure_growth.h"
+#include "island/daily_quests.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
 
@@ -398,7 +399,7 @@ bool WorldStream::strike() {
     if (revenant && game->island) game->island->sentinel_defeated = true;
     game->inventory["hide"] += 2;
     ++game->boars_defeated;
-    // The daily quests count the hunt once that module exists.
+    if (game->daily_quests) game->daily_quests->record("hunt");
     game->xp["combat"] += kDefeatXp;
     const std::string name = r.name.empty() ? "Regional raptor" : r.name;
     game->tell(name + " defeated. +2 hide.");

@@ -11,6 +11,8 @@
 #include "interface/player_settings.h"
 #include "services/cloud_account.h"
 #include "interface/touch_scroll.h"
+#include "island/daily_quests.h"
+#include "island/objective_modal.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
 
@@ -50,8 +52,12 @@ void ModalAccessibility::setup(Survival& g) {
     install(*settings->panel, [settings] { settings->toggle(); });
   if (CloudAccount* account = g.settings_menu ? g.settings_menu->cloud_account : nullptr; account && account->panel)
     install(*account->panel, [account] { account->close_account(); });
-  // The objective and daily quests panels join here once their modules are part of
-  // the build.
+  // The objective card's and the daily quests' hidden panels: never shown, so
+  // only their close actions and fitting are ever used.
+  if (ObjectiveModal* card = g.objectives; card && card->panel)
+    install(*card->panel, [card] { card->close_modal(); });
+  if (DailyQuests* daily = g.daily_quests; daily && daily->panel)
+    install(*daily->panel, [daily] { daily->close_menu(); });
   if (ProgressionShop* shop = g.progression; shop && shop->panel) install(*shop->panel, [shop] { shop->toggle(); });
   if (IslandSurvival* island = g.island; island && island->panel)
     install(*island->panel, [island] { island->toggle(); });

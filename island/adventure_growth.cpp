@@ -12,6 +12,7 @@
 #include "engine/ui/ui.h"
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
+#include "island/daily_quests.h"
 #include "island/lookout_trail.h"
 #include "island/minion_company.h"
 #include "island/progression_shop.h"
@@ -178,7 +179,8 @@ void AdventureGrowth::advance_story() {
 
 void AdventureGrowth::season_event(const std::string& kind, int amount) {
   if (!game) return;
-  // 1. The daily quests record hunts and fish first, whatever the season, once they exist.
+  // 1. The daily quests record hunts and fish first, whatever the season.
+  if ((kind == "hunt" || kind == "fish") && game->daily_quests) game->daily_quests->record(kind, amount);
   // 2.
   const auto cycle = static_cast<std::int64_t>(std::floor(std::max(0.0, game->weather_time) / Survival::SEASON_SECONDS));
   const SeasonGoal& goal = SEASON_GOALS[static_cast<std::size_t>(cycle % 4)];

@@ -75,9 +75,10 @@ bool Expeditions::at_camp() const {
   if (!game || !game->player) return false;
   const Vec3 at = player_position();
   if (glm::distance(at, Survival::camp) <= WORKBENCH_REACH) return true;
-  // The camp site the island layer shares with the walls and the protected area.
+  // The built camp's site, once the camp level is above 0.
   const IslandQueries* isle = game->island_layer();
-  return isle && isle->camp_level() > 0 && glm::distance(at, isle->unified_camp_site()) <= CAMP_SITE_REACH;
+  const std::optional<Vec3> site = isle ? isle->built_camp_site() : std::nullopt;
+  return site && glm::distance(at, *site) <= CAMP_SITE_REACH;
 }
 
 bool Expeditions::reached() const {

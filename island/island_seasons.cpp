@@ -11,6 +11,7 @@
 #include "engine/render/mesh_instance3d.h"
 #include "engine/scene/scene_tree.h"
 #include "island/adventure_growth.h"
+#include "island/daily_quests.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -93,7 +94,8 @@ void IslandSurvival::reset_daily_tasks() {
 }
 
 void IslandSurvival::record_task(const std::string& kind, int amount) {
-  // The daily quests' record comes first, for every kind, once that module exists.
+  // The daily quests' record comes first, for every kind.
+  if (game && game->daily_quests) game->daily_quests->record(kind, amount);
   reset_daily_tasks();
   std::string key = kind;
   for (const char* m : MINERALS)

@@ -8,6 +8,7 @@
 #include "core/player.h"
 #include "engine/scene/scene_tree.h"
 #include "island/camp_catalog.h"
+#include "island/camp_customization.h"
 
 namespace game {
 
@@ -60,5 +61,21 @@ double IslandSurvival::camp_angle(std::string_view group) const {
 }
 
 int IslandSurvival::camp_custom(std::string_view kind) const { return engine::read_int(camp_custom_, kind, 0, 0, 3); }
+
+std::optional<bool> IslandSurvival::home_rooftop(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= buildings.size()) return std::nullopt;
+  return buildings[static_cast<std::size_t>(index)].rooftop.value_or(false);
+}
+
+void IslandSurvival::add_rooftop(int index) {
+  if (!home_rooftop(index)) return;
+  buildings[static_cast<std::size_t>(index)].rooftop = true;
+  // A new visual at the same index keeps the records and their nodes aligned.
+  redraw(static_cast<std::size_t>(index));
+}
+
+int IslandSurvival::home_foundation() const {
+  return game && game->camp_editor ? game->camp_editor->home_foundation() : -1;
+}
 
 }  // namespace game

@@ -149,6 +149,11 @@ public:
   double camp_rotation() const override { return camp_rotation_; }
   double camp_angle(std::string_view group) const override;
   int camp_custom(std::string_view kind) const override;
+  const engine::Json* camp_design() const override { return &selected_design; }
+  // The camp editor's answer, -1 without it.
+  int home_foundation() const override;
+  std::optional<bool> home_rooftop(int index) const override;
+  void add_rooftop(int index) override;
   void reset_daily_tasks();
   static std::string today();
 

@@ -6,6 +6,7 @@
 
 #include "core/player.h"
 #include "engine/render/image_io.h"
+#include "island/daily_quests.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -80,6 +81,11 @@ engine::Node3D* ProgressionShop::build_outfit(Player& player) {
     const float fs = static_cast<float>(suit);
     game->_piece(holder, {0.0f, 0.85f, 0.3f}, {0.43f + 0.035f * fs, 0.5f + 0.06f * fs, 0.06f},
                  darker(tier_colour(suit), 0.25f));
+  }
+  // The daily quests' sunrise skin: a gold cape with a pale stripe, behind the back.
+  if (game->daily_quests && game->daily_quests->skin_equipped) {
+    game->_piece(holder, {0.0f, 0.9f, 0.23f}, {0.6f, 0.85f, 0.08f}, engine::color_hex("#e9b64b"));
+    game->_piece(holder, {0.0f, 0.9f, 0.28f}, {0.12f, 0.75f, 0.02f}, engine::color_hex("#fff1ca"));
   }
   return holder;
 }

@@ -17,6 +17,7 @@
 #include "core/world.h"
 #include "interface/game_intro.h"
 #include "island/island_survival.h"
+#include "island/objective_modal.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/os/os.h"
@@ -109,6 +110,8 @@ protected:
       if (auto* l = dynamic_cast<engine::ui::CanvasLayer*>(engine::object_db::get(id))) l->show();
     tree_->set_paused(false);
     game()->auto_save = true;
+    // The objective card's greeting would open the rewards hub on the first frame.
+    if (game()->objectives) game()->objectives->greeted = true;
     i->parent()->free_now();
   }
   game::Survival* game() const {

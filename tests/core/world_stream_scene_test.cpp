@@ -10,6 +10,7 @@
 #include "core/world_stream.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/collision_object_3d.h"
+#include "island/daily_quests.h"
 #include "tests/core/survival_fixture.h"
 
 namespace {
@@ -220,9 +221,11 @@ TEST_F(WorldStreamScene, AMinedOreAndADefeatedCreatureStaySoAcrossUnloadSaveAndL
   const Vec3 r = chunk->enemy->body_node()->global_position();
   stand_at(r.x + 0.6, r.z);
   g->tool = "sword";
+  const int hunts = g->daily_quests->count("hunt");
   ASSERT_TRUE(w->strike());
   EXPECT_TRUE(w->changes.defeated(raptor));
   EXPECT_EQ(g->message, "Regional raptor defeated. +2 hide.");
+  EXPECT_EQ(g->daily_quests->count("hunt"), hunts + 1) << "the daily quests count the hunt";
   EXPECT_EQ(g->inventory["hide"], 2);
 
   // Walk far away: the chunk unloads; back: it comes back as changed.

@@ -16,6 +16,7 @@
 #include "engine/render/png_write.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/geometry.h"
 #include "engine/ui/gl/ui_renderer.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,16 @@ namespace window_shots {
 using engine::Color;
 
 inline float luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// Screen rectangles of controls, with half a pixel of slack for rounding.
+inline bool inside(const engine::ui::Rect2& inner, const engine::ui::Rect2& outer) {
+  return inner.position.x >= outer.position.x - 0.5f && inner.position.y >= outer.position.y - 0.5f &&
+         inner.end().x <= outer.end().x + 0.5f && inner.end().y <= outer.end().y + 0.5f;
+}
+inline bool overlaps(const engine::ui::Rect2& a, const engine::ui::Rect2& b) {
+  return a.position.x < b.end().x - 0.5f && b.position.x < a.end().x - 0.5f && a.position.y < b.end().y - 0.5f &&
+         b.position.y < a.end().y - 0.5f;
+}
 
 class GameWindowShots : public ::testing::Test {
 protected:

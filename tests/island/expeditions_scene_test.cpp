@@ -12,6 +12,14 @@ using game::Expeditions;
 
 namespace {
 
+// The island's answers with a built camp's site.
+class CampIsland : public FakeIsland {
+public:
+  std::optional<Vec3> built_camp_site() const override {
+    return level > 0 ? std::optional<Vec3>(site) : std::nullopt;
+  }
+};
+
 // Far from the workbench (-4, 0, 8) and from the fake's camp site.
 const Vec3 kOutside(60.0f, 3.0f, 40.0f);
 
@@ -19,7 +27,7 @@ class ExpeditionScene : public SurvivalScene {
 protected:
   game::Survival* begin(int camp_level = 0) {
     game::Survival* g = start();
-    island_ = g->attach(std::make_unique<FakeIsland>());
+    island_ = g->attach(std::make_unique<CampIsland>());
     island_->level = camp_level;
     g->player->gravity = 0;
     go(game::Survival::camp);
@@ -41,7 +49,7 @@ protected:
       go(from);
     }
   }
-  FakeIsland* island_ = nullptr;
+  CampIsland* island_ = nullptr;
 };
 
 }  // namespace

@@ -17,18 +17,11 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 using engine::ui::Rect2;
+using window_shots::inside;
 using window_shots::luma;
+using window_shots::overlaps;
 using ShopRender = window_shots::GameWindowShots;
 
-bool inside(const Rect2& inner, const Rect2& outer) {
-  return inner.position.x >= outer.position.x - 0.5f && inner.position.y >= outer.position.y - 0.5f &&
-         inner.end().x <= outer.end().x + 0.5f && inner.end().y <= outer.end().y + 0.5f;
-}
-
-bool overlaps(const Rect2& a, const Rect2& b) {
-  return a.position.x < b.end().x - 0.5f && b.position.x < a.end().x - 0.5f && a.position.y < b.end().y - 0.5f &&
-         b.position.y < a.end().y - 0.5f;
-}
 
 TEST_F(ShopRender, ThePointsChipAndLevelAfterPurchasesThenTheOpenPanel) {
   game::Survival* g = game();
