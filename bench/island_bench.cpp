@@ -4,6 +4,7 @@
 #include "core/player.h"
 #include "core/environment_art.h"
 #include "island/island_survival.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -148,3 +149,47 @@ static void BM_LoadCampOf100PiecesAnd64Plots(benchmark::State& st) {
   st.counters["plots"] = double(island->plots.size());
 }
 BENCHMARK(BM_LoadCampOf100PiecesAnd64Plots)->Unit(benchmark::kMillisecond);
+
+// One fixed tick of the island with three minions at work beside twenty creatures:
+// a Miner on the diamond vein, a Scout fighting a creature that never falls, and a
+// Guard following the player, then the creature step (which now weighs the
+// minions as prey). Goal: the island tick stays under 10 % of a 60 Hz tick (1.67 ms).
+static void BM_IslandTickThreeMinions20Creatures(benchmark::State& st) {
+  bench_support::IslandScene scene;
+  game::Survival& g = *scene.game;
+  game::IslandSurvival* island = g.island;
+  game::MinionCompany* company = g.minions;
+  const engine::Vec3 vein = g.deposits[1].node->global_position();
+  const engine::Vec3 centre = vein + engine::Vec3(4.0f, 0.0f, 4.0f);
+  g.player->set_global_position(centre);
+  add_pack_wolves(scene, centre);
+  company->spawn(vein + engine::Vec3(1.0f, 0.0f, 0.0f), "Miner");
+  company->spawn(centre + engine::Vec3(2.0f, 0.0f, -2.0f), "Scout");
+  company->spawn(centre + engine::Vec3(0.0f, 0.0f, 3.0f), "Guard");
+  company->order(0, "mine", 1);
+  company->order(1, "attack", 0);
+  for (auto _ : st) {
+    g.deposits[1].remaining = 16;
+    for (auto& r : island->enemies) {
+      r.cooldown = 1e9;
+      r.hp = 1e6;
+      r.max_hp = 1e6;
+    }
+    for (game::MinionUnit& u : company->units) u.hp = 1e6;
+    // The Guard defends whatever comes near; one that stopped follows again.
+    if (company->units[2].task == "wait") company->order(2, "follow");
+    company->tick(1.0 / 60.0);
+    island->apply_season();
+    island->step_creatures(1.0 / 60.0);
+    island->step_fish(1.0 / 60.0);
+  }
+  int working = 0;
+  std::string statuses;
+  for (const game::MinionUnit& u : company->units) {
+    working += u.task != "wait";
+    statuses += (statuses.empty() ? "" : "; ") + u.status;
+  }
+  st.counters["units_working"] = working;
+  st.SetLabel(statuses);
+}
+BENCHMARK(BM_IslandTickThreeMinions20Creatures)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "core/tree_chopping_hook.h"
 #include "core/world.h"
 #include "interface/fantasy_ui.h"
+#include "island/expeditions.h"
 #include "engine/io/files.h"
 #include "engine/os/os.h"
 #include "engine/render/cpu_particles3d.h"
@@ -191,9 +192,6 @@ void Survival::_burst(const engine::Vec3& position, const engine::Color& colour)
   }, false, id);
 }
 
-double Survival::expedition_stamina_bonus() const {
-  // The expeditions' stamina_bonus() once that module exists.
-  return 0.0;
-}
+double Survival::expedition_stamina_bonus() const { return expeditions ? expeditions->stamina_bonus() : 0.0; }
 
 }  // namespace game

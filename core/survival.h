@@ -398,6 +398,8 @@ public:
   static constexpr double RESPAWN_PROTECTION = 3.0;
   // The starter raptor's title on its overhead vitals ("Lv. 1").
   std::string animal_title() const;
+  // Shows the raptor and makes it solid, or hides it and takes it out of collisions.
+  void show_raptor(bool alive);
 
   // The forge ------------------------------------------------------------------------
   // The current cost of a recipe, in the recipe's order (empty for an unknown one).
@@ -496,8 +498,6 @@ private:
   void step_planted_pines(double delta);
   void step_health_recovery(double delta);
   bool strike_raptor();
-  // Shows the raptor and makes it solid, or hides it and takes it out of collisions.
-  void show_raptor(bool alive);
   void prepare_raptor_record();
   void sync_first_person_tool();
   void sync_third_person_tool();

@@ -15,6 +15,7 @@
 #include "core/survival.h"
 #include "core/sword_combat.h"
 #include "core/sword_design.h"
+#include "core/survival_tools.h"
 #include "core/tree_chopping.h"
 #include "core/verdant_valley.h"
 #include "core/wildlife_behavior.h"
@@ -56,7 +57,8 @@ float ground_distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.
 // The attack action ----------------------------------------------------------------------
 
 bool Survival::attack() {
-  // 1. The bow's shot belongs to the travel tools, which this build does not hold.
+  // 1. With the bow in hand the shot is all the attack does.
+  if (tool == "bow" && travel_tools) return travel_tools->shoot();
   // 2.
   update_mining_tool();
   // 3.

@@ -6,6 +6,7 @@
 
 #include "core/player.h"
 #include "core/survival.h"
+#include "core/survival_tools.h"
 #include "core/world_stream.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
@@ -13,6 +14,7 @@
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
 #include "island/island_survival.h"
+#include "island/minion_company.h"
 #include "island/world_interaction.h"
 
 namespace game {
@@ -136,9 +138,13 @@ bool Survival::handle_key(int k) {
       weapon_selector->open_weapons();
       return true;
     case key::N:  // the minion roster
+      if (!minions) return false;
+      minions->show_roster();
+      return true;
     case key::NUM_3:  // the bow
-      // These reach modules that this build does not hold yet.
-      return false;
+      if (!travel_tools) return false;
+      travel_tools->equip_bow();
+      return true;
     case key::E:
       // The lookout trail's activities come first.
       if (!adventure || !adventure->interact_lookout()) interact();

@@ -8,7 +8,9 @@
 #include "core/survival.h"
 #include "core/cave_gardens.h"
 #include "core/encounter_pacing.h"
+#include "core/hunter_packs.h"
 #include "core/player.h"
+#include "core/survival_tools.h"
 #include "core/verdant_valley.h"
 #include "core/world_stream.h"
 #include "interface/fantasy_ui.h"
@@ -21,6 +23,9 @@
 #include "interface/navigation_hud.h"
 #include "interface/player_settings.h"
 #include "island/adventure_growth.h"
+#include "island/camp_customization.h"
+#include "island/expeditions.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "island/world_interaction.h"
 #include "services/background_music.h"
@@ -58,13 +63,17 @@ void Survival::create_restored_modules() {
   // 13 valley            verdant_valley        3D node
   attach(std::make_unique<VerdantValley>(), &valley);
   // 14 travel_tools      survival_tools        3D node
+  attach(std::make_unique<SurvivalTools>(), &travel_tools);
   // 15 objectives        objective_modal       overlay 130; section "objectives"
   // 16 daily_quests      daily_quests          overlay 140; section "daily_quests"
   // 17 expeditions       expeditions           plain node; section "expeditions"
+  attach(std::make_unique<Expeditions>(), &expeditions);
   // 18 full_map          full_map              make_overlay(150)
   attach(std::make_unique<FullMap>(), &full_map, make_overlay(FullMap::LAYER));
   // 19 minions           minion_company        overlay 149; section "minions"
+  attach(std::make_unique<MinionCompany>(), &minions);
   // 20 hunter_packs      hunter_packs          plain node; section "hunter_packs"
+  attach(std::make_unique<HunterPacks>(), &hunter_packs);
 }
 
 void Survival::create_reader_modules() {
@@ -72,6 +81,7 @@ void Survival::create_reader_modules() {
   // 22 world_interaction world_interaction     overlay 145
   attach(std::make_unique<WorldInteraction>(), &world_interaction, make_overlay(WorldInteraction::LAYER));
   // 23 camp_editor       camp_customization    overlay 146
+  attach(std::make_unique<CampCustomization>(), &camp_editor, make_overlay(CampCustomization::LAYER));
   // 24 rewards_hub       rewards_hub           overlay 148
   attach(std::make_unique<EncounterPacing>(), &encounter_pacing);  // 25 plain node
 }

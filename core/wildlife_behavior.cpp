@@ -10,6 +10,7 @@
 #include "core/environment_art.h"
 #include "core/player.h"
 #include "core/survival.h"
+#include "island/minion_company.h"
 #include "engine/os/os.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/physics_space.h"
@@ -114,9 +115,13 @@ PreyCandidate choose_prey(const Survival& game, const EnemyState& state, const e
   if (state.last_hit > 0.0) radius = std::max(radius, PROVOKED_SEARCH);
   if (state.pack && state.alert > 0.0) radius = std::max(radius, ALERT_SEARCH);
 
-  // The player first, then the minions in roster order (none until the company exists).
+  // The player first, then the living minions in roster order.
   std::vector<PreyCandidate> candidates;
   if (game.player) candidates.push_back({game.player, nullptr});
+  if (game.minions)
+    for (MinionUnit& u : game.minions->units)
+      if (u.alive())
+        if (engine::Node3D* b = u.body_node()) candidates.push_back({b, &u});
 
   const engine::Vec3 at = body->global_position();
   PreyCandidate chosen;
@@ -238,7 +243,7 @@ StepResult update(Survival& game, EnemyState& state, engine::CharacterBody3D* bo
                     line_clear_to(body, prey.node);
     // The controller's damage applies the armour and the player's level.
     if (result.landed && !prey.unit) game.damage(state.attack_damage);
-    // A minion's wound goes through the company's hurt once the company exists.
+    if (result.landed && prey.unit && game.minions) game.minions->hurt(*prey.unit, state.attack_damage);
     enemy_combat_fx::swing(game, body, state, prey.node, result.landed);
   }
 

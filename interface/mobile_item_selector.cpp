@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/survival_tools.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
@@ -212,10 +213,10 @@ void MobileItemSelector::open_weapons() {
     const int tier = s.tier;
     row(s.title, "sword", owned, [this, tier] { choose_sword(tier); }, tier, owned);
   }
-  // The travel tools' equip_bow takes the bow into hand once that module exists;
-  // select_tool stands in for it.
+  // The travel tools take the bow into hand (with their hint); without them the
+  // plain tool choice stands in.
   const bool bow = owns_bow();
-  row("Bow", "bow", bow, [this] { game->select_tool("bow"); }, 1, bow);
+  row("Bow", "bow", bow, [this] { if (!game->travel_tools || !game->travel_tools->equip_bow()) game->select_tool("bow"); }, 1, bow);
   show();
   layout_for(screen());
   if (tree()) ui::Gui::of(*tree()).layout();

@@ -16,6 +16,7 @@
 #include "interface/hud_icon_button.h"
 #include "interface/mobile_controls.h"
 #include "island/adventure_growth.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -348,7 +349,18 @@ void NavigationHud::draw_minimap(ui::Painter& p) {
     drawn.landmark_pins.push_back(at);
     draw_pin(p, at, t.color, 5.0f);
   }
-  // Minions are drawn here once the company exists.
+  if (game && game->minions) {
+    const auto& units = game->minions->units;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const engine::Node3D* body = units[i].body_node();
+      if (!units[i].alive() || !body) continue;
+      const Vec2 at = map_point(body->global_position());
+      const std::string mark = format("M%d", int(i) + 1);
+      p.draw_circle(at, 4.0f, kMint);
+      p.draw_string_shadow(font, at + Vec2(6.0f, 4.0f), mark, kTextSize - 2, kMint, Color(0, 0, 0, 1));
+      drawn.minion_marks.push_back({mark, ui::Rect2(at, Vec2(0.0f))});
+    }
+  }
 
   const float below = picture.end().y;
   p.draw_string_shadow(font, Vec2(picture.position.x, below + 17.0f), heading_text(), kTextSize, kPale,

@@ -64,6 +64,7 @@ public:
       engine::ui::Rect2 box;
     };
     std::vector<engine::Vec2> landmark_pins;
+    std::vector<Caption> minion_marks;         // each disc's centre as a point box and its "M%d"
     std::vector<engine::Vec2> mine_pins;       // centres, with their radius below
     float mine_pin_radius = 0.0f;
     std::vector<engine::Vec2> enemy_pins;

@@ -12,6 +12,7 @@
 #include "engine/render/label3d.h"
 #include "engine/render/lights.h"
 #include "island/adventure_growth.h"
+#include "island/camp_gate.h"
 
 namespace game {
 
@@ -63,7 +64,7 @@ void AdventureGrowth::rebuild_camp() {
   // A new holder each time; the old one is discarded.
   if (camp_visuals) camp_visuals->queue_free();
   camp_visuals = add<engine::Node3D>("CampVisuals");
-  const IslandQueries* island = game->island_layer();
+  const IslandQueries* island = camp_island ? camp_island : game->island_layer();
   const int camp = island ? island->camp_level() : 0;
   // 1.
   if (!island || camp <= 0) return;
@@ -119,8 +120,12 @@ void AdventureGrowth::rebuild_camp() {
     for (float z : {-10.0f, 12.0f})
       for (int x = -13; x <= 13; ++x)
         if (x < -2 || x > 2) box(walls, {float(x), h * 0.5f, z}, {1.02f, h, 0.35f}, 0x86633f, true);
-    // The camp gates (GateNorth at z -10, GateSouth at z 12) fill the two gaps once
-    // the camp gate module exists.
+    // The gates fill the two gaps.
+    for (const auto& [name, z] : {std::pair{"GateNorth", -10.0f}, std::pair{"GateSouth", 12.0f}}) {
+      auto* gate = walls->add<CampGate>(name);
+      gate->set_position({0.0f, 0.0f, z});
+      gate->setup(*game, h);
+    }
     for (float x : {-13.0f, 13.0f})
       for (int z = -9; z <= 11; ++z) box(walls, {x, h * 0.5f, float(z)}, {0.35f, h, 1.02f}, 0x86633f, true);
   }

@@ -7,11 +7,13 @@
 #include <cstdio>
 
 #include "core/player.h"
+#include "core/survival_tools.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/ui.h"
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "island/lookout_trail.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 
 namespace game {
@@ -121,7 +123,11 @@ void AdventureGrowth::claim_level_five() {
   // waits unclaimed. It is handed out only while the company has fewer than 3
   // units, so a full company keeps it for when a place is free and no unit is
   // lost at the next load.
-  if (!game->minions) return;
+  if (!game->minions || !game->player || int(game->minions->units.size()) >= MinionCompany::MAX_MINIONS) return;
+  level_five_minion_claimed = true;
+  game->minions->spawn(game->player->global_position() + engine::Vec3(2.0f, 0.0f, 2.0f));
+  game->tell("Level 5 reward: one minion joined your team!");
+  if (game->auto_save) game->save_game(false);
 }
 
 void AdventureGrowth::_physics_process(double delta) {
@@ -192,16 +198,21 @@ void AdventureGrowth::season_event(const std::string& kind, int amount) {
 
 // Gear ----------------------------------------------------------------------------------------
 
+bool AdventureGrowth::equip_bow_tool() {
+  if (game->travel_tools) return game->travel_tools->equip_bow();
+  return game->select_tool("bow");
+}
+
 bool AdventureGrowth::buy_gear(const std::string& kind) {
   if (!game) return false;
   const GearPiece* piece = nullptr;
   for (const GearPiece& g : GEAR_SHOP)
     if (kind == g.kind) piece = &g;
   if (!piece) return false;
-  // 1. The travel tools' equip_bow takes the bow into hand once they exist; the
-  // controller's select_tool stands in for it.
+  // 1. The travel tools take the bow into hand; without them the controller's
+  // select_tool stands in.
   if (owns(kind)) {
-    if (kind == "bow") return game->select_tool("bow");
+    if (kind == "bow") return equip_bow_tool();
     game->tell("Already owned and equipped.");
     return false;
   }
@@ -216,7 +227,7 @@ bool AdventureGrowth::buy_gear(const std::string& kind) {
   shop->points_value -= piece->price;
   gear[kind] = true;
   game->tell("Equipped " + kind + ".");
-  if (kind == "bow") game->select_tool("bow");
+  if (kind == "bow") equip_bow_tool();
   shop->refresh();
   if (game->auto_save) game->save_game(false);
   return true;

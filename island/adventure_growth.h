@@ -122,6 +122,9 @@ public:
   std::map<std::string, bool, std::less<>> lookout_repairs;
   std::vector<LookoutActivity> lookout_activities;
   engine::Node3D* camp_visuals = nullptr;
+  // The island the camp decorations follow: a builder's for a preview, else the
+  // controller's.
+  const IslandQueries* camp_island = nullptr;
   std::string signature;
   engine::Label3D* lookout_prompt = nullptr;
   engine::Node3D* summit_platform = nullptr;
@@ -135,6 +138,8 @@ protected:
 private:
   bool ready_ = false;
   void claim_level_five();
+  // The travel tools' equip_bow, or the plain tool choice without them.
+  bool equip_bow_tool();
   void step_farmer(double delta);
   void harvest_farms();
   void update_lookout_prompt();

@@ -22,7 +22,9 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
 #include "engine/ui/control.h"
+#include "island/home_storeys.h"
 #include "island/island_survival.h"
+#include "island/minion_company.h"
 #include "island/progression_shop.h"
 #include "island/world_interaction.h"
 
@@ -129,10 +131,11 @@ engine::Node3D* IslandSurvival::build_visual(const BuildingRecord& r) {
   auto* root = add<engine::Node3D>("Building");
   root->set_position(r.position());
   root->set_rotation_y(float(r.angle));
-  const Color colour = engine::color_from_hex(r.draw_color()).value_or(engine::color_hex("#bf8d53"));
+  const Color colour = engine::color_from_html(r.draw_color()).value_or(engine::color_hex("#bf8d53"));
   if (r.kind == "foundation") {
     solid(root, {0.0f, 0.15f, 0.0f}, {3.9f, 0.3f, 3.9f}, kStone);
     // Further storeys and the rooftop terrace are drawn by the home's storeys.
+    if (game && home_storeys::needed(r)) home_storeys::build(*game, *root, r);
   } else if (r.kind == "wall") {
     for (float side : {-1.4f, 1.4f}) solid(root, {side, 1.5f, -1.8f}, {1.1f, 3.0f, 0.2f}, colour);
     solid(root, {0.0f, 2.7f, -1.8f}, {3.9f, 0.6f, 0.2f}, colour);
@@ -387,8 +390,13 @@ bool IslandSurvival::confirm_placement() {
     explain(problem);
     return false;
   }
-  // A builder pending in the minion company takes the order here once that module
-  // exists; nothing is paid or built until its work is done.
+  // A builder pending in the minion company takes the order; nothing is paid or
+  // built until its work is done.
+  if (game && game->minions && game->minions->pending_builder >= 0) {
+    if (!palette_entry(selected) || !game->minions->queue_build(selected, at, angle)) return false;
+    cancel_placement();
+    return true;
+  }
   if (selected == "home" || selected == "move_home") return confirm_home(selected == "move_home");
   if (!construct(selected, at, angle)) return false;
   cancel_placement();
@@ -396,7 +404,7 @@ bool IslandSurvival::confirm_placement() {
 }
 
 void IslandSurvival::cancel_placement() {
-  // The minion company's pending builder is cleared here once that module exists.
+  if (game && game->minions) game->minions->pending_builder = -1;
   if (game && game->world_interaction) game->world_interaction->desktop_drag = false;
   for (engine::ObjectId id : hidden_for_move)
     if (auto* n = engine::node_by_id<engine::Node3D>(id)) n->show();

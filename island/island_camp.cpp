@@ -18,6 +18,7 @@
 #include "island/adventure_growth.h"
 #include "island/progression_shop.h"
 #include "island/camp_catalog.h"
+#include "island/home_thumbnail.h"
 #include "island/island_survival.h"
 
 namespace game {
@@ -29,7 +30,7 @@ using engine::Vec3;
 
 // The first shelter's place in the camp frame (stage 0).
 const Vec3 kFirstShelter(-4.0f, 0.0f, 0.0f);
-constexpr float kCardWidth = 150.0f, kCardHeight = 64.0f, kBadge = 22.0f;
+constexpr float kCardWidth = 210.0f, kCardHeight = 76.0f, kBadge = 20.0f, kBadgeMargin = 4.0f;
 
 std::string points_text(int points) {
   char buf[48];
@@ -100,11 +101,14 @@ void IslandSurvival::refresh_design_picker() {
     FantasyUi::decorate(*card);
     card->set_custom_minimum_size(engine::Vec2(kCardWidth, kCardHeight));
     card->icon_max_width = 40.0f;
+    if (design_thumbnail) card->icon = design_thumbnail(d);
     auto* badge = card->add<engine::ui::TextureRect>("Affordability");
     badge->ignore_texture_size = true;
-    badge->set_position(engine::Vec2(kCardWidth - kBadge - 4.0f, 4.0f));
-    badge->set_size(engine::Vec2(kBadge));
+    // In the card's top-right corner, whatever width the grid gives the card.
+    badge->set_custom_minimum_size(engine::Vec2(kBadge));
+    badge->set_anchors_and_offsets_preset(engine::ui::LayoutPreset::TopRight, kBadgeMargin);
     card->pressed.connect([this, i] { choose_design(i); });
+    if (game) card->add<HomeThumbnail>("Thumbnail")->setup(*game, d);
   }
   update_design_cards(points);
 }

@@ -121,7 +121,7 @@ std::optional<BuildingRecord> building_from_json(const Json& v, double max_coord
     r.age = std::clamp(a->get<double>(), 0.0, BuildingRecord::RIPE_AGE);
   auto colour = [&v](const char* key) {
     const Json* c = engine::find_key(v, key);
-    return c && c->is_string() && engine::color_from_hex(c->get<std::string>()) ? c->get<std::string>() : std::string();
+    return c && c->is_string() && engine::color_from_html(c->get<std::string>()) ? c->get<std::string>() : std::string();
   };
   r.color = colour("color");
   r.style_color = colour("style_color");

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@
 
 namespace engine {
 class AudioStreamPlayer;
+class Texture;
 namespace net {
 class HttpRequest;
 struct HttpResponse;
@@ -276,6 +278,9 @@ public:
   // A card pressed once the camp exists: the camp editor's design purchase, set by
   // the editor; nothing happens while unset.
   std::function<void(const engine::Json&)> on_switch_design;
+  // A card's picture of the design's first shelter, from the design previews; the
+  // cards show no picture while unset.
+  std::function<std::shared_ptr<engine::Texture>(const engine::Json&)> design_thumbnail;
   bool custom_camp_site = false;
   double camp_rotation_ = 0.0;
   engine::Vec3 auto_camp_site{0.0f};

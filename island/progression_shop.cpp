@@ -12,6 +12,7 @@
 #include "engine/scene/scene_tree.h"
 #include "interface/fantasy_ui.h"
 #include "island/adventure_growth.h"
+#include "island/camp_customization.h"
 
 namespace game {
 
@@ -117,7 +118,9 @@ std::vector<std::string> ProgressionShop::affordable_item_names() const {
     else
       names.push_back(FantasyUi::capitalised(kind) + format(" tier %d", r + 1));
   }
-  // 5. The camp editor's own names join here once it exists.
+  // 5.
+  if (const CampCustomization* editor = game ? game->camp_editor : nullptr)
+    for (std::string& n : editor->affordable_item_names(have)) names.push_back(std::move(n));
   // 6. The list calls the charm "Lucky charm", as players have always read it.
   if (const AdventureGrowth* a = game ? game->adventure : nullptr) {
     struct Named {

@@ -10,6 +10,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/item_icons.h"
 #include "island/adventure_growth.h"
+#include "island/camp_customization.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
 
@@ -208,7 +209,7 @@ void ProgressionShop::refresh() {
   set_feedback(FEEDBACK_HINT);
   clear_rows();
   level_card();
-  // The camp editor's cards join here once it exists.
+  if (CampCustomization* editor = game ? game->camp_editor : nullptr) editor->cards(*rows);
   material_cards();
   if (AdventureGrowth* growth = game ? game->adventure : nullptr) growth->gear_cards(*rows);
   sword_cards();

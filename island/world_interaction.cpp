@@ -26,8 +26,8 @@ WorldInteraction::WorldInteraction() : engine::Node("WorldInteraction") {}
 
 void WorldInteraction::setup(Survival& g) {
   game = &g;
-  ui::PanelContainer* p = g.presentation ? g.presentation->panel(this, Vec2(0.0f), Vec2(PANEL_SIZE))
-                                         : add<ui::PanelContainer>("Panel");
+  ui::PanelContainer* p =
+      g.presentation ? g.presentation->panel(this, Vec2(0.0f), Vec2(PANEL_SIZE)) : add<ui::PanelContainer>("Panel");
   p->set_name("Panel");
   p->set_custom_minimum_size(Vec2(PANEL_SIZE));
   p->set_size(Vec2(PANEL_SIZE));
@@ -190,8 +190,7 @@ void WorldInteraction::_input(InputEvent& e) {
     move_pointer(e.position);
     taken = true;
   }
-  if (!taken && panel_open() && tree() && e.pressed && !e.echo &&
-      tree()->input().event_is_action(e, "release_mouse")) {
+  if (!taken && panel_open() && tree() && e.pressed && !e.echo && tree()->input().event_is_action(e, "release_mouse")) {
     panel->hide();
     if (game) game->_menu_state();
     taken = true;
@@ -234,8 +233,7 @@ bool WorldInteraction::protected_route(const EnvironmentArt* /*art*/, const Vec3
   // The lookout trail, measured across the ground.
   const auto& trail = lookout_trail::TRAIL;
   for (std::size_t i = 0; i + 1 < trail.size(); ++i)
-    if (point_segment_distance(x, z, trail[i].x, trail[i].z, trail[i + 1].x, trail[i + 1].z) < TRAIL_REACH)
-      return true;
+    if (point_segment_distance(x, z, trail[i].x, trail[i].z, trail[i + 1].x, trail[i + 1].z) < TRAIL_REACH) return true;
   return false;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-// The world pointer: connects screen points with the island. It finds the ground
-// under a screen point, moves and confirms the ghost of a piece being placed with
-// the mouse or a finger, tells other modules whether a screen point lies over the
-// interface, and answers whether a world point lies on a protected route (the cave
-// corridor, the camp's path lanes, the river-side lane, the two bridge crossings
-// and the lookout trail), where neither building pieces nor planted pines go.
+// The world pointer: connects screen points with the island. It finds the ground under
+// a screen point, moves and confirms the ghost of a piece being placed with the mouse
+// or a finger, tells other modules whether a screen point lies over the interface, and
+// answers whether a world point lies on a protected route (the cave corridor, the
+// camp's path lanes, the river-side lane, the two bridge crossings and the lookout
+// trail), where neither building pieces nor planted pines go.
 //
-// The controller creates it after the load, on overlay 145. Its own panel is a
-// hidden themed panel that counts for the menu lock; nothing fills or shows it.
-// Desktop input is taken before the interface sees it (_input), and only outside
-// the touch layout; on a touch screen the touch controls offer it every touch.
+// The controller creates it after the load, on overlay 145. Its own panel is a hidden
+// themed panel that counts for the menu lock; nothing fills or shows it. Desktop input
+// is taken before the interface sees it (_input), and only outside the touch layout; on
+// a touch screen the touch controls offer it every touch.
 #include <optional>
 
 #include "core/survival.h"
@@ -62,23 +62,23 @@ public:
   GroundHit ground_pick(engine::Vec2 screen) const;
   // The same through any camera over any terrain.
   static GroundHit ground_pick(const engine::Camera3D& camera, const EnvironmentArt& art, engine::Vec2 screen);
-  // Moves the placement ghost to the ground under the point; false (the ghost
-  // stays) when there is none.
+  // Moves the placement ghost to the ground under the point; false (the ghost stays)
+  // when there is none.
   bool move_pointer(engine::Vec2 at);
   // A touch or drag during a placement; true when taken.
   bool touch(engine::InputEvent& event);
   // Whether a screen point lies on a visible interactive interface control. The
-  // class-level form is the one query the touch controls, this module and the
-  // minion menus share; it walks only the interface layers.
+  // class-level form is the one query the touch controls, this module and the minion
+  // menus share; it walks only the interface layers.
   bool gui_hit(engine::Vec2 at) const;
   static bool gui_hit(engine::SceneTree& tree, engine::Vec2 at);
-  // gui_hit, widened by the touch layout (stick strip, button squares) and the
-  // hovered control.
+  // gui_hit, widened by the touch layout (stick strip, button squares) and the hovered
+  // control.
   bool over_ui(engine::Vec2 at) const;
 
-  // Whether the ground point under `at` (only x and z count) lies on a protected
-  // route. `art` is the terrain; the route queries it needs are class-level, so a
-  // caller without a terrain may pass null.
+  // Whether the ground point under `at` (only x and z count) lies on a protected route.
+  // `art` is the terrain; the route queries it needs are class-level, so a caller
+  // without a terrain may pass null.
   static bool protected_route(const EnvironmentArt* art, const engine::Vec3& at);
 
   bool panel_open() const override;

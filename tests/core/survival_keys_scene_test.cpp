@@ -3,6 +3,7 @@
 #include "interface/fantasy_ui.h"
 #include "interface/mobile_item_selector.h"
 #include "engine/ui/button.h"
+#include "island/minion_company.h"
 #include "tests/core/survival_fixture.h"
 
 using namespace survival_test;
@@ -80,6 +81,7 @@ TEST_F(Keys, EachKeyDoesItsActionAndNothingElse) {
     int key;
     bool at_forge;
     Observed expected;
+    bool roster = false;  // the key opens the minion roster, which locks the controls too
   };
   const Case cases[] = {
       {"E away", key::E, false,
@@ -113,9 +115,9 @@ TEST_F(Keys, EachKeyDoesItsActionAndNothingElse) {
       {"Escape", key::ESCAPE, false, base},
       {"G without seeds", key::G, false,
        with([](Observed& o) { o.message = "Buy pine seeds from the Shop first. Plant with G on clear ground."; })},
-      // Their actions live in modules this build does not hold (2, the weapon
+      {"N", key::N, false, base, true},
+      // Its action lives in a module this build does not hold (2, the weapon
       // picker, has its own tests).
-      {"N", key::N, false, base},
       {"3", key::NUM_3, false, base},
   };
   for (const Case& c : cases) {
@@ -124,7 +126,8 @@ TEST_F(Keys, EachKeyDoesItsActionAndNothingElse) {
     press(c.key);
     EXPECT_EQ(observe(), c.expected) << c.what;
     EXPECT_EQ(player()->position(), at) << c.what << ": keys never move the player";
-    EXPECT_EQ(player()->controls_locked, c.expected.satchel || c.expected.forge) << c.what;
+    EXPECT_EQ(player()->controls_locked, c.expected.satchel || c.expected.forge || c.roster) << c.what;
+    EXPECT_EQ(game()->minions->panel_open(), c.roster) << c.what;
   }
 }
 

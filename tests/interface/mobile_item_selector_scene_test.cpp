@@ -144,7 +144,7 @@ TEST_F(Picker, ChoosingATileClosesThePickerThenTakesTheToolIntoHand) {
   ASSERT_FALSE(tile("Bow")->is_disabled());
   tile("Bow")->press();
   EXPECT_EQ(game()->tool, "bow");
-  EXPECT_EQ(game()->message, "Bow: aim and Attack. Strongest at 6-30 metres.");
+  EXPECT_EQ(game()->message, "Bow: strongest at 6-30 metres; weaker up close. Aim and Attack. 8 stamina per arrow.");
 }
 
 TEST_F(Picker, EscapeClosesOnlyThePicker) {

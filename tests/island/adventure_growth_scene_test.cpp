@@ -84,8 +84,8 @@ TEST_F(Growth, PassingALevelInPlayShowsTheNoticeForFourSecondsButALoadNever) {
   ticks(2);
   EXPECT_EQ(g->player_level(), 7);
   EXPECT_EQ(growth()->level_notice_time, 0.0);
-  // The level-5 minion waits, unclaimed, until the minion company exists.
-  EXPECT_FALSE(growth()->level_five_minion_claimed);
+  // The level-5 minion was handed out once, in play; the load keeps the claim.
+  EXPECT_TRUE(growth()->level_five_minion_claimed);
 }
 
 TEST_F(Growth, PointsComeFromEachSource) {
@@ -194,7 +194,7 @@ TEST_F(Growth, GearIsBoughtOnceWithItsTextsAndTheBootsSpeedThePlayer) {
       {"boots", 200, false, "Already owned and equipped.", 200},
       {"charm", 80, true, "Equipped charm.", 0},
       {"glider", 100, true, "Equipped glider.", 0},
-      {"bow", 90, true, "Bow: aim and Attack. Strongest at 6-30 metres.", 0},
+      {"bow", 90, true, "Bow: strongest at 6-30 metres; weaker up close. Aim and Attack. 8 stamina per arrow.", 0},
       {"life_vest", 500, false, "before", 500},
   };
   for (const Step& s : steps) {
@@ -240,10 +240,16 @@ TEST_F(Growth, TheWalledCampProtectsItsInsideAndStandsAtTheSameSite) {
   EXPECT_TRUE(growth()->protected_at(world(0, 0)));
   EXPECT_FALSE(growth()->protected_at(world(13.0f, 0)));
   EXPECT_FALSE(growth()->protected_at(world(0, -10.0f)));
-  // The walls stand there: 22 segments on each long side, 21 on each short one.
+  // The walls stand there: 22 segments on each long side, 21 on each short one,
+  // and a gate in the middle of each long side.
   engine::Node3D* walls = growth()->camp_visuals->find_child_of<engine::Node3D>("Walls", true);
   ASSERT_NE(walls, nullptr);
-  EXPECT_EQ(walls->child_count(), 86u);
+  EXPECT_EQ(walls->child_count(), 88u);
+  for (const auto& [name, z] : {std::pair{"GateNorth", -10.0f}, std::pair{"GateSouth", 12.0f}}) {
+    auto* gate = walls->find_child_of<engine::Node3D>(name, false);
+    ASSERT_NE(gate, nullptr) << name;
+    EXPECT_EQ(gate->position(), Vec3(0, 0, z)) << name;
+  }
   EXPECT_EQ(growth()->camp_visuals->global_position(), island->site);
   // Armour-using damage is ignored inside; a hard landing is not.
   g->player->set_global_position(world(1, 1) + Vec3(0, 1, 0));

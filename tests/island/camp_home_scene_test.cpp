@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "core/wildlife_behavior.h"
 #include "engine/input/input_event.h"
+#include "engine/physics/collision_object_3d.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "island/camp_catalog.h"
@@ -59,6 +60,18 @@ protected:
     return n;
   }
   // A free spot far from the camp for pieces that fill the piece limit.
+  // Rock bodies less than 9 m from the site: how many, and how many still collide.
+  std::pair<int, int> rocks_at_site() {
+    int near = 0, solid = 0;
+    for (engine::Node* n : tree_->get_nodes_in_group("solid_rocks")) {
+      auto* body = dynamic_cast<engine::CollisionObject3D*>(n);
+      const Vec3 at = body ? body->global_position() : Vec3(1e9f);
+      if (std::hypot(at.x - island()->auto_camp_site.x, at.z - island()->auto_camp_site.z) >= 9.0f) continue;
+      ++near;
+      solid += body->collision_layer() != 0 || body->collision_mask() != 0;
+    }
+    return {near, solid};
+  }
   void fill_pieces(int count) {
     for (int i = 0; i < count; ++i) {
       BuildingRecord r;
@@ -464,6 +477,9 @@ TEST_F(CampHome, AFinishedCampRoundTripsThroughASaveWithItsPiecesPlotsAndGround)
   const auto plots = island()->plots;
   const auto ground = heights();
   const Json chosen = island()->selected_design;
+  const auto rocks = rocks_at_site();
+  EXPECT_GT(rocks.first, 0);
+  EXPECT_EQ(rocks.second, 0);  // the site's rocks were put away
   game()->auto_save = true;
   ASSERT_TRUE(game()->save_game(true));
 
@@ -482,6 +498,89 @@ TEST_F(CampHome, AFinishedCampRoundTripsThroughASaveWithItsPiecesPlotsAndGround)
   EXPECT_EQ(game()->terrain()->terrain_patches.size(), 5u);
   for (std::size_t i = 0; i < pieces.size(); ++i) ASSERT_NE(island()->building_node(i), nullptr) << i;
   EXPECT_EQ(island()->selected_design, chosen);
+  EXPECT_EQ(rocks_at_site(), rocks);  // and stay away after the load
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampHome, ASavedDesignIsTakenOnlyWhenItPassesAsACatalogueOfOne) {
+  start_camp(design("current", 0));
+  island()->camp_designs = {design("current", 0)};
+  const Json current = island()->selected_design;
+  Json big = design("big", 0);
+  big["notes"] = std::string(16 * 1024, 'x');
+  Json four = design("four", 0);
+  four["costs"] = {1, 2, 3, 4};
+  for (const Json& bad : {big, four, Json("driftwood"), Json::array()}) {
+    island()->restore(Json{{"camp_design", bad}, {"camp_level", 1}});
+    EXPECT_EQ(island()->selected_design, current);
+  }
+  EXPECT_EQ(island()->camp_designs.size(), 1u);
+  // A valid design that the catalogue lost is offered again on the cards, and its
+  // short HTML colour survives on the camp's pieces through the next load.
+  Json lost = design("lost", 2);
+  lost["color"] = "#f80";
+  BuildingRecord shelter;
+  shelter.kind = "foundation";
+  shelter.x = -8.0;
+  shelter.color = "#f80";
+  const Json section = {{"camp_design", lost},
+                        {"camp_level", 1},
+                        {"custom_camp_site", true},
+                        {"auto_camp_site", {-4.0, 0.0, 0.0}},
+                        {"buildings", Json::array({game::building_json(shelter)})}};
+  island()->restore(section);
+  EXPECT_EQ(island()->selected_design, lost);
+  ASSERT_EQ(island()->camp_designs.size(), 2u);
+  EXPECT_EQ(island()->camp_designs[1], lost);
+  ASSERT_EQ(island()->buildings.size(), 1u);
+  EXPECT_TRUE(island()->is_home_piece(island()->buildings[0]));
+  EXPECT_EQ(island()->export_state()["camp_design"], lost);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampHome, TheUpgradeRowNamesTheNextStageItsPriceAndTheShortfall) {
+  start_camp(design("test", 0, 10, 90, 160));
+  island()->toggle();
+  ticks(1);
+  auto row = [&](const char* name) { return island()->rows->find_child_of<engine::ui::Button>(name, false); };
+  ASSERT_NE(row("UpgradeCamp"), nullptr);
+  for (const char* name : {"UpgradeCamp", "MoveHome", "VisitCamp"}) EXPECT_FALSE(row(name)->is_visible()) << name;
+  set_points(60);
+  ASSERT_TRUE(island()->auto_upgrade_camp());
+  island()->toggle();
+  ticks(1);
+  struct Case {
+    int points;
+    const char* text;
+    bool disabled;
+  } cases[] = {{50, "UPGRADE: Upgrade: campfire + well\nSpend 90 adventure points - Need 40 more", true},
+               {90, "UPGRADE: Upgrade: campfire + well\nSpend 90 adventure points", false}};
+  for (const Case& c : cases) {
+    set_points(c.points);
+    ticks(1);
+    EXPECT_EQ(row("UpgradeCamp")->text(), c.text);
+    EXPECT_EQ(row("UpgradeCamp")->is_disabled(), c.disabled);
+  }
+  for (const char* name : {"UpgradeCamp", "MoveHome", "VisitCamp"}) EXPECT_TRUE(row(name)->is_visible()) << name;
+  row("UpgradeCamp")->pressed.emit();
+  EXPECT_EQ(island()->camp_level(), 2);
+  set_points(1000);
+  island()->toggle();
+  ticks(1);
+  EXPECT_EQ(row("UpgradeCamp")->text(),
+            "UPGRADE: Upgrade: farm + second shelter\nSpend 160 adventure points");
+  ASSERT_TRUE(island()->auto_upgrade_camp());
+  island()->toggle();
+  ticks(1);
+  EXPECT_EQ(row("UpgradeCamp")->text(), "CAMP COMPLETE");
+  EXPECT_TRUE(row("UpgradeCamp")->is_disabled());
+  EXPECT_EQ(row("VisitCamp")->text(), "GO TO CAMP / FORGE - FREE");
 }
 
 }  // namespace

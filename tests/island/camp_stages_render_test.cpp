@@ -7,6 +7,8 @@
 #include "island/camp_catalog.h"
 #include "island/island_survival.h"
 #include "island/progression_shop.h"
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
 #include "tests/interface/game_window_shots.h"
 
 namespace {
@@ -64,6 +66,28 @@ TEST_F(CampRender, TheCampAtEachOfItsThreeStages) {
     last = now;
   }
   EXPECT_GT(changed_share(empty, last), 0.1f) << "the finished camp fills much of the view";
+}
+
+TEST_F(CampRender, TheDesignCardsInTheHomePanel) {
+  game::Survival* g = game();
+  ASSERT_NE(g, nullptr);
+  game::IslandSurvival* isle = g->island;
+  g->progression->points_value = 100;  // some designs affordable, some not
+  isle->toggle();
+  shot("camp_design_cards.png", 10);
+  auto* grid = isle->design_grid->find_child_of<engine::ui::GridContainer>("DesignCards", false);
+  ASSERT_NE(grid, nullptr);
+  // Every card lies inside the panel and beside, not over, its neighbours.
+  const engine::ui::Rect2 panel = isle->panel->global_rect();
+  std::vector<engine::ui::Rect2> cards;
+  for (const auto& c : grid->children())
+    if (auto* b = dynamic_cast<engine::ui::Button*>(c.get())) cards.push_back(b->global_rect());
+  ASSERT_EQ(cards.size(), isle->camp_designs.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_GE(cards[i].position.x, panel.position.x) << i;
+    EXPECT_LE(cards[i].position.x + cards[i].size.x, panel.position.x + panel.size.x) << i;
+    for (std::size_t j = i + 1; j < cards.size(); ++j) EXPECT_FALSE(cards[i].intersects(cards[j])) << i << " " << j;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The world pointer in a headless main scene: ground picks through a camera, the
-// interface hit test and its touch widening, and the hidden panel with the
-// cursor mode that Escape clears.
+// interface hit test and its touch widening, and the hidden panel with the cursor mode
+// that Escape clears.
 #include "island/world_interaction.h"
 
 #include <cmath>
@@ -52,8 +52,8 @@ protected:
 
 TEST_F(GroundPick, FindsTheGroundOnFlatAndSlopedTerrain) {
   const Vec2 centre(576, 324);
-  // A levelled plot at 2 m: the ray through the screen centre meets it where it
-  // meets the plane y = 2.
+  // A levelled plot at 2 m: the ray through the screen centre meets it where it meets
+  // the plane y = 2.
   art_->set_terrain_patches({game::LevelPlot{-40, 2, -60}});
   look(Vec3(-40, 12, -50), Vec3(-40, 2, -60));
   WorldInteraction::GroundHit hit = pick(centre);
@@ -100,8 +100,8 @@ protected:
   }
 };
 
-// A player standing on open ground with the construction skill and materials,
-// placing a campfire; `ground` is a screen point whose level ground lies 4 to 8 m ahead.
+// A player standing on open ground with the construction skill and materials, placing a
+// campfire; `ground` is a screen point whose level ground lies 4 to 8 m ahead.
 class Placing : public Pointer {
 protected:
   void begin(std::vector<std::string> args) {
@@ -112,32 +112,34 @@ protected:
     island()->materials["blocks"] = 40;
     player()->gravity = 0;
     const EnvironmentArt* art = game()->terrain();
-    // Levelled ground around an open spot, and a heading from which the camera sees
-    // it 4 to 8 m away.
+    // Levelled ground around an open spot, and a heading from which the camera sees it
+    // 4 to 8 m away.
     const Vec3 spot(-25.0f, float(art->height_at(-25, 2)), 2.0f);
     ASSERT_FALSE(WorldInteraction::protected_route(art, spot));
     island()->add_plot(spot);
     for (const float yaw : {0.0f, 1.57f, 3.14f, -1.57f}) {
-        if (found_) break;
-        player()->set_global_position(spot);
-        player()->yaw = yaw;
-        player()->_update_camera();
-        for (float y = 640; y > 200 && !found_; y -= 8) {
-          const WorldInteraction::GroundHit hit = wi()->ground_pick(Vec2(700, y));
-          if (!hit) continue;
-          const double d = glm::distance(*hit.position, spot);
-          if (d > 4 && d < 8 && !WorldInteraction::protected_route(art, *hit.position)) {
-            ground = Vec2(700, y);
-            found_ = true;
-          }
+      if (found_) break;
+      player()->set_global_position(spot);
+      player()->yaw = yaw;
+      player()->_update_camera();
+      for (float y = 640; y > 200 && !found_; y -= 8) {
+        const WorldInteraction::GroundHit hit = wi()->ground_pick(Vec2(700, y));
+        if (!hit) continue;
+        const double d = glm::distance(*hit.position, spot);
+        if (d > 4 && d < 8 && !WorldInteraction::protected_route(art, *hit.position)) {
+          ground = Vec2(700, y);
+          found_ = true;
         }
       }
+    }
     ASSERT_TRUE(found_) << "no open ground ahead of the camera";
     island()->start_placement("campfire");
     ASSERT_TRUE(island()->placing);
   }
   game::IslandSurvival* island() const { return game()->island; }
-  void mouse(bool down, Vec2 at) { tree_->push_input(InputEvent::mouse_button_event(engine::mouse_button::LEFT, down, at)); }
+  void mouse(bool down, Vec2 at) {
+    tree_->push_input(InputEvent::mouse_button_event(engine::mouse_button::LEFT, down, at));
+  }
   Vec2 ground{0.0f};
 
 private:
@@ -198,7 +200,8 @@ TEST_F(Placing, AFingerMovesTheGhostButNeverFromAControlTheStickOrAButton) {
   ui::Button* control = button_on(120, {{500, 20}, {200, 60}});
   const std::size_t before = island()->buildings.size();
   const Vec2 attack = mc->buttons.at("ATTACK").position + Vec2(3);
-  // A touch on a control, in the stick's strip or on a button's square never moves the ghost.
+  // A touch on a control, in the stick's strip or on a button's square never moves the
+  // ghost.
   for (const Vec2 at : {Vec2(600, 50), Vec2(200, 500), attack}) {
     island()->has_context_target = false;
     tree_->push_input(InputEvent::touch(1, true, at));
@@ -273,9 +276,12 @@ TEST_F(Pointer, GuiHitFindsOnlyVisibleInteractiveControls) {
     bool hit;
   };
   const Case cases[] = {
-      {"a shown button", {450, 320}, true},     {"beside it", {390, 320}, false},
-      {"ignoring the mouse", {650, 320}, false}, {"on a hidden layer", {850, 320}, false},
-      {"inside the clip", {420, 470}, true},    {"clipped away", {520, 470}, false},
+      {"a shown button", {450, 320}, true},
+      {"beside it", {390, 320}, false},
+      {"ignoring the mouse", {650, 320}, false},
+      {"on a hidden layer", {850, 320}, false},
+      {"inside the clip", {420, 470}, true},
+      {"clipped away", {520, 470}, false},
       {"a label", {850, 470}, false},
   };
   for (const Case& c : cases) {
@@ -305,6 +311,21 @@ TEST_F(Pointer, OverUiWidensByTheTouchLayout) {
   };
   for (const Case& c : cases) EXPECT_EQ(wi()->over_ui(c.at), c.over) << c.what;
   EXPECT_FALSE(wi()->gui_hit({319, 200})) << "only over_ui is widened";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Placing, PiecesAreRefusedOnAProtectedRoute) {
+  begin({"--test-mode"});
+  const EnvironmentArt* art = game()->terrain();
+  for (const Vec3 on : {Vec3(0, 0, 5), Vec3(4, 0, -60), Vec3(60, 0, 3), Vec3(30, 0, -7)}) {
+    const Vec3 p(on.x, float(art->height_at(on.x, on.z)), on.z);
+    EXPECT_EQ(island()->placement_problem("campfire", p), "Blocked: path, bridge or cave exit.") << p.x << ", " << p.z;
+    EXPECT_FALSE(island()->construct("campfire", p));
+  }
+  EXPECT_TRUE(island()->buildings.empty());
 }
 
 }  // namespace
