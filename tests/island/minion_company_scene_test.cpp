@@ -41,7 +41,8 @@ protected:
   Vec3 on_ground(float x, float z, float lift = 0.15f) { return Vec3(x, ground(x, z) + lift, z); }
 
   // A new game with the player at the camp, at `level`, with `points`; the free
-  // level-5 unit already handed out (none here), and every creature far away.
+  // level-5 unit already handed out (none here), every creature far away and the
+  // dragon gone.
   game::Survival* begin(int points = 2000, int level = 10) {
     // Each case starts a new game: no save from the case before.
     if (tree_) tree_.reset();
@@ -52,6 +53,8 @@ protected:
     game()->progression->points_value = points;
     place_player(on_ground(-4.0f, 8.0f, 0.1f));
     for (EnemyState& r : island()->enemies) send_away(r);
+    // The sky dragon comes for a level-10 player; these cases are about the units.
+    game()->adventure->gear["dragon_defeated"] = true;
     return game();
   }
   // Open dry ground inside the island's collision, far from the camp and the raptor.
