@@ -18,7 +18,8 @@ Node::Node(const Node& o)
       process_(o.process_),
       physics_process_(o.physics_process_),
       input_(o.input_),
-      unhandled_input_(o.unhandled_input_) {}
+      unhandled_input_(o.unhandled_input_),
+      stepping_below_(o.process_ || o.physics_process_ ? 1 : 0) {}
 
 Node::~Node() {
   // Children die first, in reverse order, while the parent still exists.
@@ -31,12 +32,24 @@ Node::~Node() {
 
 void Node::set_name(std::string name) { name_ = std::move(name); }
 
+void Node::add_stepping(std::ptrdiff_t n) {
+  for (Node* at = this; at; at = at->parent_) at->stepping_below_ += static_cast<std::size_t>(n);
+}
+
+void Node::set_step_flag(bool& flag, bool on) {
+  const bool was = process_ || physics_process_;
+  flag = on;
+  const bool is = process_ || physics_process_;
+  if (was != is) add_stepping(is ? 1 : -1);
+}
+
 Node* Node::add_child(std::unique_ptr<Node> child) {
   if (!child) return nullptr;
   assert(child->parent_ == nullptr);
   Node* c = child.get();
   c->parent_ = this;
   children_.push_back(std::move(child));
+  if (c->stepping_below_) add_stepping(static_cast<std::ptrdiff_t>(c->stepping_below_));
   c->_parent_changed();
   _child_added(c);
   if (tree_) {
@@ -54,6 +67,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
+  if (out->stepping_below_) add_stepping(-static_cast<std::ptrdiff_t>(out->stepping_below_));
   out->parent_ = nullptr;
   out->_parent_changed();
   _child_removed(child);

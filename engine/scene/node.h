@@ -119,8 +119,8 @@ public:
   }
 
   // Processing ---------------------------------------------------------------
-  void set_process(bool on) { process_ = on; }
-  void set_physics_process(bool on) { physics_process_ = on; }
+  void set_process(bool on) { set_step_flag(process_, on); }
+  void set_physics_process(bool on) { set_step_flag(physics_process_, on); }
   void set_process_input(bool on) { input_ = on; }
   void set_process_unhandled_input(bool on) { unhandled_input_ = on; }
   bool is_processing() const { return process_; }
@@ -174,6 +174,12 @@ private:
   bool physics_process_ = false;
   bool input_ = false;
   bool unhandled_input_ = false;
+  // Nodes in this subtree (this one included) with process_ or physics_process_
+  // set: the tree's per-tick walks skip a subtree where it is 0 (a streamed
+  // world holds many thousands of nodes that never step).
+  std::size_t stepping_below_ = 0;
+  void set_step_flag(bool& flag, bool on);
+  void add_stepping(std::ptrdiff_t n);
   bool ready_done_ = false;
   bool queued_free_ = false;
 };

@@ -119,11 +119,19 @@ void SceneTree::walk(Node* n, F&& f) {
   for (std::size_t i = 0; i < n->children_.size(); ++i) walk(n->children_[i].get(), f);
 }
 
+template <class F>
+void SceneTree::walk_stepping(Node* n, F&& f) {
+  // As walk, in the same order, past subtrees where no node steps.
+  if (n->stepping_below_ == 0) return;
+  f(n);
+  for (std::size_t i = 0; i < n->children_.size(); ++i) walk_stepping(n->children_[i].get(), f);
+}
+
 void SceneTree::run_physics_tick(double dt) {
   in_physics_ = true;
   input_.set_frame_counters(physics_frames_, process_frames_, true);
   if (physics_hook_) physics_hook_(dt);
-  walk(root_.get(), [&](Node* n) {
+  walk_stepping(root_.get(), [&](Node* n) {
     if (n->physics_process_ && !n->queued_free_ && n->can_process()) n->_physics_process(dt);
   });
   in_physics_ = false;
@@ -133,7 +141,7 @@ void SceneTree::run_physics_tick(double dt) {
 
 void SceneTree::run_process(double dt) {
   input_.set_frame_counters(physics_frames_, process_frames_, false);
-  walk(root_.get(), [&](Node* n) {
+  walk_stepping(root_.get(), [&](Node* n) {
     if (n->process_ && !n->queued_free_ && n->can_process()) n->_process(dt);
   });
   run_timers(dt);

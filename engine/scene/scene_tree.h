@@ -160,6 +160,8 @@ private:
   void flush_scene_change();
   template <class F>
   void walk(Node* n, F&& f);
+  template <class F>
+  void walk_stepping(Node* n, F&& f);
 
   std::unique_ptr<Node> root_;
   std::unique_ptr<World3D> root_world_;

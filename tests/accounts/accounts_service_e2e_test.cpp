@@ -61,7 +61,7 @@ Service start_service(const std::string& logs, const std::string& name, std::vec
   args.insert(args.begin(), VELLMORA_ACCOUNTS_BIN);
   s.process = ChildProcess::start(args, env, s.out, s.err);
   if (!s.process) return s;
-  auto line = s.process->wait_for_line(kReady, 30);
+  auto line = s.process->wait_for_line(kReady, 120);  // a loaded machine starts slowly
   if (line) s.port = std::stoi(line->substr(line->rfind(':') + 1));
   return s;
 }
@@ -171,7 +171,7 @@ struct Suite {
   std::unique_ptr<TempDir> logs;
   std::unique_ptr<TempDir> data;
   std::unique_ptr<LocalPostgres> postgres;
-  Service a, b;
+  Service a, b, short_tickets;
   std::string skip;  // why the suite cannot run here
 };
 
@@ -197,10 +197,13 @@ Suite* suite_for(Backend backend) {
     more.insert(more.begin(), store.begin(), store.end());
     return more;
   };
-  // Tickets live 2 s here, so the expiry case stays short.
+  // a and b issue tickets that outlive any case on a loaded machine (a ticket
+  // used a moment after it was issued must not run out); short, 1 s tickets come
+  // from a third process on the same store, so the expiry case stays short.
   s->a = start_service(s->logs->str(), "a",
-                       args({"--listen", "127.0.0.1:0", "--ticket-seconds", "2", "--game-server", "127.0.0.1:7788"}));
-  s->b = start_service(s->logs->str(), "b", args({"--listen", "127.0.0.1:0", "--ticket-seconds", "2"}));
+                       args({"--listen", "127.0.0.1:0", "--ticket-seconds", "600", "--game-server", "127.0.0.1:7788"}));
+  s->b = start_service(s->logs->str(), "b", args({"--listen", "127.0.0.1:0", "--ticket-seconds", "600"}));
+  s->short_tickets = start_service(s->logs->str(), "short", args({"--listen", "127.0.0.1:0", "--ticket-seconds", "1"}));
   return s.get();
 }
 
@@ -214,6 +217,7 @@ protected:
     }
     ASSERT_GT(suite->a.port, 0) << testing_support::read_text(suite->a.err);
     ASSERT_GT(suite->b.port, 0) << testing_support::read_text(suite->b.err);
+    ASSERT_GT(suite->short_tickets.port, 0) << testing_support::read_text(suite->short_tickets.err);
     a = std::make_unique<Api>(suite->a.port);
     b = std::make_unique<Api>(suite->b.port);
   }
@@ -384,8 +388,11 @@ TEST_P(AccountServiceTest, TicketsAreSingleUseAndExpire) {
                                                  token + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(bare.rfind("HTTP/1.1 200", 0), 0u) << bare;
 
-  std::string late = ticket_for(*b, token);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  // A ticket expires where it is stored: one from the short-ticket process is
+  // refused by a after its second, however long the calls took.
+  Api short_tickets(suite->short_tickets.port);
+  std::string late = ticket_for(short_tickets, token);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   auto expired = (*a)("POST", "/internal/game/consume", Json{{"ticket", late}}, server_key());
   EXPECT_EQ(expired.status, 401);
   EXPECT_FALSE(expired.text("error").empty());
@@ -512,7 +519,7 @@ TEST_P(AccountServiceTest, UnknownRoutesAnswerWithAnError) {
 // Last: stops both processes (a clean drain exits 0) and reads everything they wrote.
 TEST_P(AccountServiceTest, LogsHoldNoSecret) {
   std::string all;
-  for (Service* s : {&suite->a, &suite->b}) {
+  for (Service* s : {&suite->a, &suite->b, &suite->short_tickets}) {
     EXPECT_EQ(s->process->stop(SIGTERM), 0);
     all += testing_support::read_text(s->out) + testing_support::read_text(s->err);
   }

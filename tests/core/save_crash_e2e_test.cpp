@@ -4,9 +4,11 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -43,31 +45,53 @@ pid_t spawn_game(const std::string& user_dir) {
   return pid;
 }
 
+// Inode of the save file (each atomic save renames a new file over it); 0 when absent.
+ino_t save_inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs the game until it has replaced the save file once more (or 60 s passed),
+// then kills it; how long that took.
+std::chrono::microseconds time_to_next_save(const std::string& dir, const std::string& save) {
+  using clock = std::chrono::steady_clock;
+  const ino_t before = save_inode(save);
+  pid_t pid = spawn_game(dir);
+  if (pid <= 0) return std::chrono::microseconds{-1};
+  const auto t0 = clock::now();
+  while ((save_inode(save) == before || save_inode(save) == 0) && clock::now() - t0 < std::chrono::seconds(60))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return took;
+}
+
 }  // namespace
 
 TEST(SaveCrash, KilledWhileSavingLeavesAWholeDocument) {
   testing_support::TempDir dir("vellmora-crash");
   const std::string save = (dir.path() / "survival_save_v1.json").string();
-  std::chrono::microseconds first_save{0};
   // How long the game takes to its first save on this machine (sanitizer builds are
-  // slower): the kills then fall anywhere from start-up to well into the saving.
-  using clock = std::chrono::steady_clock;
-  {
-    pid_t pid = spawn_game(dir.str());
-    ASSERT_GT(pid, 0);
-    const auto t0 = clock::now();
-    while (!engine::file_exists(save) && clock::now() - t0 < std::chrono::seconds(30))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(engine::file_exists(save)) << "the game never saved";
-    first_save = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - t0);
-  }
+  // slower, and a loaded machine's speed drifts): the kills then fall anywhere from
+  // start-up to well into the saving. Measured again every 20 runs so the window
+  // follows the machine's load.
+  auto first_save = time_to_next_save(dir.str(), save);
+  ASSERT_TRUE(engine::file_exists(save)) << "the game never saved";
   std::mt19937 rng(20261231);
-  std::uniform_int_distribution<long> delay_us(0, 2 * first_save.count() + 50000);
   std::int64_t last_gold = -1;
   int advanced = 0;
   for (int run = 0; run < 200; ++run) {
+    if (run > 0 && run % 20 == 0) {
+      first_save = std::max(time_to_next_save(dir.str(), save), std::chrono::microseconds{0});
+      // The measuring run's own save is not a killed run's progress.
+      auto doc = engine::parse_json(engine::read_file(save).value.value_or(""));
+      ASSERT_TRUE(doc) << "run " << run << ": torn save after measuring";
+      const std::int64_t gold = engine::read_int64(engine::read_object(*doc, "inventory"), "gold", -1);
+      ASSERT_GE(gold, last_gold) << "run " << run;
+      last_gold = gold;
+    }
+    std::uniform_int_distribution<long> delay_us(0, 2 * first_save.count() + 50000);
     pid_t pid = spawn_game(dir.str());
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));

@@ -156,6 +156,49 @@ TEST(SceneTree, DeferredCallsTimersAndFrameOrder) {
   EXPECT_EQ(fired_owned, 0) << "the owner was freed first";
 }
 
+// The per-tick walks pass over subtrees where nothing steps; what does step is
+// reached however deep it sits and wherever it moves, in tree order.
+TEST(SceneTree, StepsReachDeepNodesThroughMovesAndFlagChanges) {
+  Log log;  // outlives the tree: exit handlers log while it is destroyed
+  SceneTree tree;
+  Node* quiet = tree.root()->add<Node>("quiet");
+  Node* branch = tree.root()->add<Node>("branch");
+  Node* mid = branch->add<Node>("mid");
+  auto* deep = mid->add<Probe>("deep", &log);
+  auto* late = tree.root()->add<Probe>("late", &log);
+  for (int i = 0; i < 3; ++i) quiet->add<Node>("q" + std::to_string(i));
+  auto step = [&] {
+    log.clear();
+    tree.step_tick();
+    return log;
+  };
+  EXPECT_EQ(step(), Log{});
+  deep->set_physics_process(true);
+  late->set_process(true);
+  EXPECT_EQ(step(), (Log{"tick deep", "process late"}));
+  // The stepping subtree moves under the quiet node: still reached, in its new place.
+  std::unique_ptr<Node> moved = branch->remove_child(mid);
+  EXPECT_EQ(step(), (Log{"process late"}));
+  quiet->add_child(std::move(moved));
+  EXPECT_EQ(step(), (Log{"tick deep", "process late"}));
+  // A node with both flags counts once: clearing one keeps it, clearing both drops it.
+  deep->set_process(true);
+  deep->set_physics_process(false);
+  EXPECT_EQ(step(), (Log{"process deep", "process late"}));
+  deep->set_process(false);
+  EXPECT_EQ(step(), (Log{"process late"}));
+  // A copy of a stepping subtree steps too.
+  deep->set_physics_process(true);
+  auto copy = mid->duplicate();
+  static_cast<Probe*>(copy->child(0))->log = &log;
+  copy->set_name("copy");
+  branch->add_child(std::move(copy));
+  EXPECT_EQ(step(), (Log{"tick deep", "tick deep", "process late"}));
+  late->queue_free();
+  tree.step_tick();
+  EXPECT_EQ(step(), (Log{"tick deep", "tick deep"}));
+}
+
 TEST(SceneTree, SceneChangeAtEndOfFrameKeepsRootMetadata) {
   int built = 0;
   SceneTree::register_scene("test/a", [&] {
