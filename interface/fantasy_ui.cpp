@@ -156,6 +156,32 @@ Label* FantasyUi::label(engine::Node* parent, const std::string& text, int font_
   return l;
 }
 
+FantasyUi::MenuFrame FantasyUi::menu_frame(engine::Node* parent, const std::string& name, const std::string& title,
+                                           Color background, Color border, float width, float height) {
+  MenuFrame f{};
+  f.panel = parent->add<ui::PanelContainer>(name);
+  f.panel->style = style(background, border);
+  f.panel->set_custom_minimum_size(Vec2(width, 0.0f));
+  f.panel->set_size(Vec2(width, height));
+  f.column = f.panel->add<ui::VBoxContainer>("Column");
+  f.column->separation = 8;
+  f.header = f.column->add<ui::HBoxContainer>("Header");
+  f.header->separation = 10;
+  Label* heading = label(f.header, title, 26);
+  heading->font_color = GOLD;
+  heading->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
+  heading->size_flags_vertical = ui::SIZE_SHRINK_CENTER;
+  return f;
+}
+
+Button* FantasyUi::menu_close(ui::HBoxContainer* header) {
+  auto* close = header->add<Button>("CloseMenu", "\u00d7");
+  decorate(*close);
+  close->tooltip_text = "Close and return to game (Esc)";
+  close->set_custom_minimum_size(Vec2(44.0f));
+  return close;
+}
+
 void FantasyUi::decorate(Button& button) {
   button.font = serif();
   button.font_size = 20;

@@ -83,6 +83,19 @@ public:
   static engine::ui::Label* label(engine::Node* parent, const std::string& text, int font_size);
   // The HUD font at 20, ivory text (white on hover) and one style box per state.
   static void decorate(engine::ui::Button& button);
+  // A menu panel named `name` under `parent`: the shared style in `background` and
+  // `border`, `width` wide (also its minimum, which modal closing reads) and
+  // `height` tall, holding a column whose first row is a header with the gold
+  // heading `title`; the caller adds the header's buttons and the column's rows.
+  struct MenuFrame {
+    engine::ui::PanelContainer* panel;
+    engine::ui::VBoxContainer* column;
+    engine::ui::HBoxContainer* header;
+  };
+  static MenuFrame menu_frame(engine::Node* parent, const std::string& name, const std::string& title,
+                              engine::Color background, engine::Color border, float width, float height);
+  // The header's "×" close button ("CloseMenu", 44 px square, its Esc tooltip).
+  static engine::ui::Button* menu_close(engine::ui::HBoxContainer* header);
 
   // Contents -----------------------------------------------------------------------
   // Rebuilds the satchel's entries and every forge text.

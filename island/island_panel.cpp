@@ -61,19 +61,11 @@ ui::Button* control_button(engine::Node* parent, const char* name, const char* t
 
 void IslandSurvival::build_panel() {
   interface_layer = add<ui::CanvasLayer>("IslandInterface", LAYER);
-  panel = interface_layer->add<ui::PanelContainer>("IslandPanel");
-  panel->style = FantasyUi::style(kPanelBg, kPanelBorder);
-  // Modal closing takes the panel's width from here when it installs it.
-  panel->set_custom_minimum_size(Vec2(kPanelWidth, 0.0f));
-  panel->set_size(Vec2(kPanelWidth, 560.0f));
-  auto* column = panel->add<ui::VBoxContainer>("Column");
-  column->separation = 8;
-  auto* header = column->add<ui::HBoxContainer>("Header");
-  header->separation = 10;
-  ui::Label* heading = FantasyUi::label(header, "HOME & DESIGN", 26);
-  heading->font_color = FantasyUi::GOLD;
-  heading->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
-  heading->size_flags_vertical = ui::SIZE_SHRINK_CENTER;
+  const FantasyUi::MenuFrame frame =
+      FantasyUi::menu_frame(interface_layer, "IslandPanel", "HOME & DESIGN", kPanelBg, kPanelBorder, kPanelWidth, 560.0f);
+  panel = frame.panel;
+  ui::VBoxContainer* column = frame.column;
+  ui::HBoxContainer* header = frame.header;
   auto* shop = header->add<ui::Button>("BackToShop", "Shop");
   FantasyUi::decorate(*shop);
   shop->tooltip_text = "Back to Shop";
@@ -85,11 +77,7 @@ void IslandSurvival::build_panel() {
     game->_menu_state();
     if (game->progression && !game->progression->panel_open()) game->progression->toggle();
   });
-  auto* close = header->add<ui::Button>("CloseMenu", "\u00d7");
-  FantasyUi::decorate(*close);
-  close->tooltip_text = "Close and return to game (Esc)";
-  close->set_custom_minimum_size(Vec2(44.0f));
-  close->pressed.connect(id(), [this] { toggle(); });
+  FantasyUi::menu_close(header)->pressed.connect(id(), [this] { toggle(); });
 
   info_label = FantasyUi::label(column, "", 19);
   info_label->font_color = FantasyUi::GOLD;

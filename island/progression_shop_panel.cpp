@@ -116,29 +116,17 @@ constexpr const char* kSizeClass[5] = {"Short", "Medium", "Long", "Greatsword", 
 // The panel ------------------------------------------------------------------------------------
 
 void ProgressionShop::build_panel() {
-  panel = add<ui::PanelContainer>("ShopPanel");
-  panel->style = FantasyUi::style(kPanelBg, kPanelBorder);
-  // Modal closing takes the panel's width from here when it installs it.
-  panel->set_custom_minimum_size(Vec2(PANEL_WIDTH, 0.0f));
-  panel->set_size(Vec2(PANEL_WIDTH, 600.0f));
-  auto* column = panel->add<ui::VBoxContainer>("Column");
-  column->separation = 8;
-  auto* header = column->add<ui::HBoxContainer>("Header");
-  header->separation = 10;
-  ui::Label* heading = FantasyUi::label(header, "SHOP", 26);
-  heading->font_color = FantasyUi::GOLD;
-  heading->size_flags_horizontal = ui::SIZE_EXPAND_FILL;
-  heading->size_flags_vertical = ui::SIZE_SHRINK_CENTER;
+  const FantasyUi::MenuFrame frame =
+      FantasyUi::menu_frame(this, "ShopPanel", "SHOP", kPanelBg, kPanelBorder, PANEL_WIDTH, 600.0f);
+  panel = frame.panel;
+  ui::VBoxContainer* column = frame.column;
+  ui::HBoxContainer* header = frame.header;
   auto* home = header->add<ui::Button>("HomeDesign", "Home & Design");
   FantasyUi::decorate(*home);
   home->icon = item_icons::get_icon("roof");
   home->icon_max_width = 28.0f;
   home->pressed.connect([this] { open_home_design(); });
-  auto* close = header->add<ui::Button>("CloseMenu", "\u00d7");
-  FantasyUi::decorate(*close);
-  close->tooltip_text = "Close and return to game (Esc)";
-  close->set_custom_minimum_size(Vec2(44.0f));
-  close->pressed.connect([this] { toggle(); });
+  FantasyUi::menu_close(header)->pressed.connect([this] { toggle(); });
 
   balance_label = FantasyUi::label(column, "", 19);
   balance_label->font_color = FantasyUi::GOLD;
