@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -115,6 +116,60 @@ TEST_F(LitScene, ShadowsFollowTheSunSwitch) {
   EXPECT_EQ(renderer->stats().shadow_draw_calls, 0);
   Color a = probe(on, *cam, Vec3(-1.5f, 0, 0)), b = probe(off, *cam, Vec3(-1.5f, 0, 0));
   EXPECT_LT(luma(a) + 0.15f, luma(b));
+}
+
+// The sun's depth of casters that stand still is kept between frames. Whatever
+// happened before, a frame must look as a fresh renderer draws it.
+TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
+  build(true);
+  auto* box = tree.root()->find_child_of<MeshInstance3D>("Box", false);
+  auto* walker = add_mesh(tree.root(), box_mesh(Vec3(1.0f), plain(Color(0.8f, 0.5f, 0.2f))), Vec3(3, 0.5f, 2), "Walker");
+  // Pixels apart by more than a rounding step from what a fresh renderer draws.
+  auto differing = [&](const Image& img) {
+    std::unique_ptr<Renderer> fresh = Renderer::create();
+    fresh->render_tree(tree, W, H, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const Image want = Renderer::read_framebuffer(W, H);
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const Color a = img.get_pixel(x, y), b = want.get_pixel(x, y);
+        if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8.0f / 255.0f) ++n;
+      }
+    return n;
+  };
+  auto frames = [&](int n) {
+    Image img;
+    for (int i = 0; i < n; ++i) img = frame();
+    return img;
+  };
+  EXPECT_EQ(differing(frames(12)), 0);
+  frame();
+  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0) << "nothing moved: the kept depth is used";
+
+  struct Step {
+    const char* what;
+    std::function<void(int frame)> change;  // called before each of `frames`
+    int frames;
+  };
+  const Step steps[] = {
+      {"a still box moved once", [&](int f) { if (f == 0) box->set_position(Vec3(-3, 1, 1)); }, 1},
+      {"it stands still again", [&](int) {}, 12},
+      {"a box moving every frame leaves no trail", [&](int f) { walker->set_position(Vec3(3.0f - 0.4f * f, 0.5f, 2)); }, 20},
+      {"it stops", [&](int) {}, 12},
+      {"a still box hidden", [&](int f) { if (f == 0) box->set_visible(false); }, 1},
+      {"shown again", [&](int f) { if (f == 0) box->set_visible(true); }, 12},
+      {"the camera walks past the kept fit", [&](int f) { cam->set_position(Vec3(2.0f * f, 6, 12)); }, 30},
+      {"a still box freed", [&](int f) { if (f == 0) box->free_now(); }, 1},
+  };
+  for (const Step& step : steps) {
+    Image img;
+    for (int f = 0; f < step.frames; ++f) {
+      step.change(f);
+      img = frame();
+    }
+    EXPECT_EQ(differing(img), 0) << step.what;
+  }
 }
 
 namespace {
