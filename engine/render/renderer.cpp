@@ -63,6 +63,8 @@ Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.
 Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
 constexpr int kMaxFillLights = 3;
+constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
+constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 
 // Program variants. A software rasteriser runs both sides of a branch for every
 // pixel, so features a draw does not use are compiled out instead of skipped by a
@@ -980,6 +982,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     return box_in_frustum(frustum, box);
   };
+  // Objects whose bounding sphere covers less than about a pixel and a half are
+  // not drawn: they would light a pixel or two at random, and the rasteriser pays
+  // for every one of their triangles.
+  const float px_per_unit = float(h) / (ortho ? std::max(1e-6f, camera ? camera->size : 1.0f)
+                                              : 2.0f * std::tan(glm::radians(fov) * 0.5f));
+  auto too_small = [&](const AABB& box) {
+    const float diameter = glm::length(box.size);
+    if (ortho) return diameter * px_per_unit < kMinPixels;
+    const float d = glm::distance(cam_pos, box.center());
+    return d > diameter && diameter * px_per_unit < kMinPixels * d;
+  };
   // A constant-size billboard grows with its distance (1 m seen from 1 m away), so
   // its bounds do too; the visibility range still holds for it.
   auto billboard_visibility = [&](VisualInstance3D& vi, AABB local, bool fixed, float& fade) {
@@ -1032,7 +1045,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
-    const bool seen = colour && visibility(*mi, box, fade);
+    const bool seen = colour && visibility(*mi, box, fade) && !too_small(box);
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
     const Mat4 world_m = mi->global_transform().to_mat4();
@@ -1098,6 +1111,25 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       multi.gpu_version = multi.version();
     }
     GpuMesh* gm = gpu_mesh(*multi.mesh);
+    // The colour pass draws only the instances in view (the shadow pass all of
+    // them): those go to the frame's stream unless every one is seen.
+    std::size_t seen_offset = 0;
+    int seen_count = n;
+    if (seen && n <= kMaxCulledInstances) {
+      const Transform3D& node_t = mm->global_transform();
+      const std::size_t start = stream.size();
+      seen_count = 0;
+      for (int i = 0; i < n; ++i) {
+        const Transform3D& t = multi.transforms()[static_cast<std::size_t>(i)];
+        const AABB ib = gm->bounds.transformed(node_t * t);
+        if (!box_in_frustum(frustum, ib) || too_small(ib)) continue;
+        const Vec4 c = multi.use_colors ? linear_rgba(multi.colors()[static_cast<std::size_t>(i)]) : Vec4(1.0f);
+        const std::size_t off = push_instance(t.to_mat4(), c);
+        if (seen_count++ == 0) seen_offset = off;
+      }
+      if (seen_count == n) stream.resize(start);  // all in view: the kept buffer has them
+      if (seen_count == 0) ++st.culled;
+    }
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1110,8 +1142,15 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.ident = mix64(mm->id()) ^ s;
       base.model = mm->global_transform().to_mat4();
       base.fade = fade;
-      if (seen) add_colour(base, box, false);
       if (cast) add_caster(base, box);
+      if (seen && seen_count > 0) {
+        if (seen_count < n) {
+          base.buffer = 0;
+          base.offset = seen_offset;
+          base.count = seen_count;
+        }
+        add_colour(base, box, false);
+      }
     }
   }
 

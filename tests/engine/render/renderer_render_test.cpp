@@ -242,7 +242,7 @@ TEST_F(RenderFixture, DistinctMeshesSortIntoFewBatchesAndRepeatsMerge) {
   EXPECT_EQ(renderer->stats().batches, 5);
 
   // The same mesh and material on many nodes becomes one instanced draw.
-  auto shared = box_mesh(Vec3(0.3f), mats[0]);
+  auto shared = box_mesh(Vec3(0.8f), mats[0]);  // a few pixels across: smaller ones are not drawn
   for (int i = 0; i < 200; ++i) add_mesh(tree.root(), shared, Vec3(float(i % 20) - 10, 2, float(i / 20) - 5));
   Image img = frame();
   save(img, "batches_500");
@@ -329,6 +329,40 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   far->visibility_range_end = 30.0f;
   frame();
   EXPECT_EQ(renderer->stats().draw_calls, 1);
+}
+
+TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
+  Camera3D* cam = black_stage(tree);
+  // About 1 pixel across at 20 m (not drawn), 4 at 5 m (drawn).
+  add_mesh(tree.root(), box_mesh(Vec3(0.1f), unshaded(Color(1, 0, 0))), Vec3(0, 1, -14));
+  add_mesh(tree.root(), box_mesh(Vec3(0.1f), unshaded(Color(1, 0, 0))), Vec3(0.5f, 1, 1));
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().culled, 1);
+
+  while (tree.root()->child_count() > 0) tree.root()->child(0)->free_now();
+  cam = black_stage(tree);
+  auto mm = std::make_shared<MultiMesh>();
+  mm->mesh = box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0)));
+  const std::vector<Transform3D> placed = {
+      Transform3D::from_position(Vec3(-30, 1, 0)), Transform3D::from_position(Vec3(-2, 1, 0)),
+      Transform3D::from_position(Vec3(0, 1, 0)),   Transform3D::from_position(Vec3(2, 1, 0)),
+      Transform3D::from_position(Vec3(30, 1, 0)),  Transform3D::from_position(Vec3(0, 1, 20)),  // behind
+      Transform3D::from_trs(Vec3(0, 1, -40), Vec3(0.0f), Vec3(0.01f)),                        // too small
+  };
+  mm->set_instance_count(static_cast<int>(placed.size()));
+  for (std::size_t i = 0; i < placed.size(); ++i) mm->set_instance_transform(static_cast<int>(i), placed[i]);
+  tree.root()->add<MultiMeshInstance3D>("Row")->multimesh = mm;
+  Image img = frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().instances, 3);
+  for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
+  // Every instance in view: drawn from the multimesh's own buffer, all of them.
+  mm->set_instance_count(3);
+  for (int i = 0; i < 3; ++i) mm->set_instance_transform(i, placed[static_cast<std::size_t>(i + 1)]);
+  img = frame();
+  EXPECT_EQ(renderer->stats().instances, 3);
+  for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
 }
 
 TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
