@@ -82,13 +82,14 @@ enum Variant : std::uint32_t {
   kVNormalTex = 1u << 8,
   kVTriplanar = 1u << 9,
   kVUnshaded = 1u << 10,
+  kVBillboard = 1u << 11,
 };
 constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded;
 constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
     {kVSkinned, "SKINNED"},           {kVDepth, "DEPTH_PASS"},       {kVFaded, "FADED"},
     {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
     {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
-    {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},
+    {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},  {kVBillboard, "BILLBOARD"},
 };
 
 struct FrameBlock {
@@ -1021,8 +1022,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       Item it = base;
       it.material = m;
       pick_lights(it, box, omnis);
+      if (auto* sm = standard_of(it.material)) {
+        it.billboard = it.billboard || sm->billboard;
+        it.fixed_size = sm->fixed_size;
+      }
       it.prog = program_for(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                             (it.light_count ? kVOmni : 0u));
+                                             (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u));
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;
@@ -1031,10 +1036,6 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.label = adding_label;
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
       it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
-      if (auto* sm = standard_of(it.material)) {
-        it.billboard = it.billboard || sm->billboard;
-        it.fixed_size = sm->fixed_size;
-      }
       (is_transparent(*it.material) ? transparent : opaque).push_back(it);
     });
   };
