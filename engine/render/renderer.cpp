@@ -83,6 +83,7 @@ enum Variant : std::uint32_t {
   kVTriplanar = 1u << 9,
   kVUnshaded = 1u << 10,
   kVBillboard = 1u << 11,
+  kVNodeModel = 1u << 12,  // instances placed relative to a node (multimeshes, local particles)
 };
 constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded;
 constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
@@ -90,6 +91,7 @@ constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
     {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
     {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
     {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},  {kVBillboard, "BILLBOARD"},
+    {kVNodeModel, "NODE_MODEL"},
 };
 
 struct FrameBlock {
@@ -791,7 +793,7 @@ struct Renderer::Impl {
       cache = fresh.get();
     }
     // Depth programs shade nothing: only what moves vertices or drops pixels counts.
-    if (variant & kVDepth) variant &= kVSkinned | kVDepth | kVFaded;
+    if (variant & kVDepth) variant &= kVSkinned | kVDepth | kVFaded | kVNodeModel;
     else variant |= material_variant(cache->standard);
     const MaterialPrograms::Entry* found = nullptr;
     for (auto& e : cache->entries)
@@ -1009,7 +1011,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
     base.box = box;
     Material* m = base.material;
-    base.prog = program_for(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u));
+    base.prog = program_for(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
+                                   (base.model != Mat4(1.0f) ? kVNodeModel : 0u));
     base.material = m;
     if (!base.prog) return;
     base.moves_vertices = base.bones != 0 || depth_varies(m);
@@ -1027,7 +1030,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         it.fixed_size = sm->fixed_size;
       }
       it.prog = program_for(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                             (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u));
+                                             (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u) |
+                                             (it.model != Mat4(1.0f) ? kVNodeModel : 0u));
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;

@@ -45,7 +45,11 @@ void main() {
     NORMAL = mat3(skin) * NORMAL;
   }
 #endif
+#ifdef NODE_MODEL
   MODEL_MATRIX = u_model * a_instance;
+#else
+  MODEL_MATRIX = a_instance;  // u_model is the identity: no matrix product per vertex
+#endif
 #ifdef BILLBOARD
   if (u_billboard != 0) {
     vec3 s = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), length(MODEL_MATRIX[2].xyz));
