@@ -69,7 +69,8 @@ constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are cu
 // Program variants. A software rasteriser runs both sides of a branch for every
 // pixel, so features a draw does not use are compiled out instead of skipped by a
 // uniform: the view's (fog, sun shadow, fill lights), the draw's (point lights,
-// visibility fade) and the standard material's (textures, triplanar, unshaded).
+// visibility fade, billboarding, a node matrix) and the standard material's
+// (textures, triplanar, unshaded, vertex colours).
 enum Variant : std::uint32_t {
   kVSkinned = 1u << 0,
   kVDepth = 1u << 1,
@@ -84,14 +85,15 @@ enum Variant : std::uint32_t {
   kVUnshaded = 1u << 10,
   kVBillboard = 1u << 11,
   kVNodeModel = 1u << 12,  // instances placed relative to a node (multimeshes, local particles)
+  kVVertexColor = 1u << 13,
 };
-constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded;
+constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded | kVVertexColor;
 constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
     {kVSkinned, "SKINNED"},           {kVDepth, "DEPTH_PASS"},       {kVFaded, "FADED"},
     {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
     {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
     {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},  {kVBillboard, "BILLBOARD"},
-    {kVNodeModel, "NODE_MODEL"},
+    {kVNodeModel, "NODE_MODEL"},      {kVVertexColor, "STD_VERTEX_COLOR"},
 };
 
 struct FrameBlock {
@@ -768,6 +770,7 @@ struct Renderer::Impl {
     if (has_pixels(sm->normal_texture)) v |= kVNormalTex;
     if (sm->triplanar) v |= kVTriplanar;
     if (sm->unshaded) v |= kVUnshaded;
+    if (sm->vertex_color_as_albedo) v |= kVVertexColor;
     return v;
   }
 

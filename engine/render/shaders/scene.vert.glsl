@@ -19,7 +19,7 @@ out vec3 v_local_pos;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_instance_color;
+flat out vec4 v_instance_color;
 
 #ifdef SKINNED
 mat4 joint_matrix(uint j) {
