@@ -29,6 +29,7 @@
 #include "engine/render/label3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
+#include "engine/render/mesh_lod.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/shader_source.h"
@@ -65,6 +66,14 @@ Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 constexpr int kMaxFillLights = 3;
 constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
+// Objects under this many pixels across draw a coarser copy of their mesh: one
+// merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
+// so a merged cell covers at most half a pixel. Meshes of fewer triangles than
+// kLodMinTriangles, wider than kLodMaxSize metres (ground, whose pieces must meet
+// their neighbours exactly) or skinned always draw whole.
+constexpr float kLodPixels = 12.0f;
+constexpr int kLodMinTriangles = 64;
+constexpr float kLodMaxSize = 30.0f;
 
 // Program variants. A software rasteriser runs both sides of a branch for every
 // pixel, so features a draw does not use are compiled out instead of skipped by a
@@ -271,6 +280,7 @@ struct Renderer::Impl {
   static constexpr std::uint32_t kStillFrames = 8;
   std::vector<Item> moving_casters;  // drawn over the still ones every frame
   std::vector<glm::ivec4> moving_rects_;
+  std::vector<std::uint8_t> instance_levels;
   // Per view size: the HDR colour target and the two half-size bloom targets.
   struct ViewTargets {
     Target hdr, glow_a, glow_b;
@@ -368,6 +378,45 @@ struct Renderer::Impl {
     auto it = depth_varies_by_path.find(cache->shader->shader_path);
     return it == depth_varies_by_path.end() || it->second;
   }
+
+  // Coarser copies of meshes, made when first drawn small.
+  struct MeshLods {
+    std::weak_ptr<Mesh> mesh;
+    std::uint64_t version = 0;
+    std::shared_ptr<Mesh> level[2];  // 24 and 8 cells across; null: drawn whole
+    std::uint64_t used = 0;
+  };
+  std::unordered_map<const Mesh*, MeshLods> mesh_lods;
+  std::uint64_t lod_frame = 0;
+
+  // The mesh to draw for an object `pixels` across on screen.
+  const MeshLods* lods_of(const std::shared_ptr<Mesh>& mesh) {
+    MeshLods& l = mesh_lods[mesh.get()];
+    l.used = lod_frame;
+    if (l.mesh.lock() == mesh && l.version == mesh->version()) return &l;
+    l = MeshLods{mesh, mesh->version(), {}, lod_frame};
+    const AABB box = mesh->aabb();
+    const float size = glm::length(box.size);
+    bool skinned = false;
+    for (auto& su : mesh->surfaces) skinned = skinned || !su.joints.empty();
+    if (skinned || mesh->triangle_count() < static_cast<std::size_t>(kLodMinTriangles) || !(size > 0.0f) ||
+        size > kLodMaxSize)
+      return &l;
+    const float cells[2] = {24.0f, 8.0f};
+    for (int k = 0; k < 2; ++k) {
+      auto coarse = clustered_mesh(*mesh, size / cells[k]);
+      // Kept only when it saves a good share of the triangles.
+      if (coarse && coarse->triangle_count() * 4 < mesh->triangle_count() * 3) l.level[k] = std::move(coarse);
+    }
+    return &l;
+  }
+  static int lod_level(const MeshLods* l, float pixels) {
+    if (!l) return 0;
+    if (pixels < kLodPixels / 3.0f && l->level[1]) return 2;
+    if (pixels < kLodPixels && l->level[0]) return 1;
+    return 0;
+  }
+  Mesh* lod_mesh(const MeshLods* l, int level, Mesh* whole) { return level ? l->level[level - 1].get() : whole; }
 
   // Keeps a built program under `key`, or remembers that it failed (logged once).
   Program* keep(const std::string& key, std::unique_ptr<Program> p) {
@@ -993,6 +1042,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   // for every one of their triangles.
   const float px_per_unit = float(h) / (ortho ? std::max(1e-6f, camera ? camera->size : 1.0f)
                                               : 2.0f * std::tan(glm::radians(fov) * 0.5f));
+  auto pixels_across = [&](const AABB& box) {
+    const float diameter = glm::length(box.size);
+    if (ortho) return diameter * px_per_unit;
+    return diameter * px_per_unit / std::max(1e-3f, glm::distance(cam_pos, box.center()));
+  };
   auto too_small = [&](const AABB& box) {
     const float diameter = glm::length(box.size);
     if (ortho) return diameter * px_per_unit < kMinPixels;
@@ -1057,6 +1111,15 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
     const Mat4 world_m = mi->global_transform().to_mat4();
+    // The colour pass may draw a coarser copy; the shadow pass draws it whole.
+    GpuMesh* colour_gm = gm;
+    if (seen) {
+      const float px = pixels_across(box);
+      if (px < kLodPixels) {
+        const MeshLods* l = lods_of(mi->mesh);
+        if (const int level = lod_level(l, px)) colour_gm = gpu_mesh(*lod_mesh(l, level, mi->mesh.get()));
+      }
+    }
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1069,11 +1132,14 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.ident = mix64(mi->id()) ^ s;
       base.instance = world_m;
       base.own_instance = true;
-      if (seen) add_colour(base, box, base.bones == 0);
-      if (seen && mi->material_overlay) {
-        Item over = base;
-        over.material = mi->material_overlay.get();
-        add_colour(over, box, false);
+      if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
+        Item colour_item = base;
+        colour_item.gs = &colour_gm->surfaces[s];
+        add_colour(colour_item, box, base.bones == 0);
+        if (mi->material_overlay) {
+          colour_item.material = mi->material_overlay.get();
+          add_colour(colour_item, box, false);
+        }
       }
       if (cast) {
         base.mergeable = base.bones == 0;
@@ -1121,23 +1187,40 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     GpuMesh* gm = gpu_mesh(*multi.mesh);
     // The colour pass draws only the instances in view (the shadow pass all of
     // them): those go to the frame's stream unless every one is seen.
-    std::size_t seen_offset = 0;
-    int seen_count = n;
+    // Instances by level of detail: 0 whole, 1 and 2 coarser; each level's run goes
+    // to the frame's stream, unless every instance is in view and whole.
+    std::size_t level_offset[3] = {0, 0, 0};
+    int level_count[3] = {n, 0, 0};
+    const MeshLods* lods = nullptr;
     if (seen && n <= kMaxCulledInstances) {
       const Transform3D& node_t = mm->global_transform();
-      const std::size_t start = stream.size();
-      seen_count = 0;
+      std::vector<std::uint8_t>& level_of = instance_levels;
+      level_of.assign(static_cast<std::size_t>(n), 255);
+      level_count[0] = 0;
       for (int i = 0; i < n; ++i) {
-        const Transform3D& t = multi.transforms()[static_cast<std::size_t>(i)];
-        const AABB ib = gm->bounds.transformed(node_t * t);
+        const AABB ib = gm->bounds.transformed(node_t * multi.transforms()[static_cast<std::size_t>(i)]);
         if (!box_in_frustum(frustum, ib) || too_small(ib)) continue;
-        const Vec4 c = multi.use_colors ? linear_rgba(multi.colors()[static_cast<std::size_t>(i)]) : Vec4(1.0f);
-        const std::size_t off = push_instance(t.to_mat4(), c);
-        if (seen_count++ == 0) seen_offset = off;
+        const float px = pixels_across(ib);
+        if (px < kLodPixels && !lods) lods = lods_of(multi.mesh);
+        const int level = px < kLodPixels ? lod_level(lods, px) : 0;
+        level_of[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(level);
+        ++level_count[level];
       }
-      if (seen_count == n) stream.resize(start);  // all in view: the kept buffer has them
-      if (seen_count == 0) ++st.culled;
+      if (level_count[0] < n) {
+        for (int level = 0; level < 3; ++level) {
+          level_offset[level] = stream.size() * sizeof(float);
+          for (int i = 0; i < n && level_count[level] > 0; ++i) {
+            if (level_of[static_cast<std::size_t>(i)] != level) continue;
+            const Vec4 c = multi.use_colors ? linear_rgba(multi.colors()[static_cast<std::size_t>(i)]) : Vec4(1.0f);
+            push_instance(multi.transforms()[static_cast<std::size_t>(i)].to_mat4(), c);
+          }
+        }
+      }
+      if (level_count[0] + level_count[1] + level_count[2] == 0) ++st.culled;
     }
+    GpuMesh* level_gm[3] = {gm, nullptr, nullptr};
+    for (int level = 1; level < 3; ++level)
+      if (level_count[level] > 0) level_gm[level] = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1151,13 +1234,18 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.model = mm->global_transform().to_mat4();
       base.fade = fade;
       if (cast) add_caster(base, box);
-      if (seen && seen_count > 0) {
-        if (seen_count < n) {
-          base.buffer = 0;
-          base.offset = seen_offset;
-          base.count = seen_count;
+      if (!seen) continue;
+      for (int level = 0; level < 3; ++level) {
+        if (level_count[level] == 0 || s >= level_gm[level]->surfaces.size()) continue;
+        Item it = base;
+        it.gs = &level_gm[level]->surfaces[s];
+        if (it.gs->count == 0) continue;
+        if (level_count[level] < n || level > 0) {
+          it.buffer = 0;
+          it.offset = level_offset[level];
+          it.count = level_count[level];
         }
-        add_colour(base, box, false);
+        add_colour(it, box, false);
       }
     }
   }
@@ -1674,6 +1762,12 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
   im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last, &top);
   im.frame += im.last;
+  // Coarse copies of meshes gone or not drawn small for a while go.
+  if (++im.lod_frame % 256 == 0)
+    for (auto it = im.mesh_lods.begin(); it != im.mesh_lods.end();) {
+      if (it->second.mesh.expired() || it->second.used + 600 < im.lod_frame) it = im.mesh_lods.erase(it);
+      else ++it;
+    }
   // Kept shadow depth of views gone or not drawn for a while goes.
   ++im.tree_frames;
   for (auto it = im.shadow_states.begin(); it != im.shadow_states.end();) {

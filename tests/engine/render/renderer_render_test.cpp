@@ -365,6 +365,36 @@ TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
   for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
 }
 
+TEST_F(RenderFixture, ManyTriangleObjectsSeenSmallDrawACoarserCopy) {
+  Camera3D* cam = black_stage(tree);
+  auto ball = sphere_mesh(0.5f, 1.0f, 64, 32, unshaded(Color(0, 1, 0)));
+  const auto whole = static_cast<std::int64_t>(ball->triangle_count());
+  auto* node = add_mesh(tree.root(), ball, Vec3(0, 1, 3));
+  frame();
+  EXPECT_EQ(renderer->stats().triangles, whole) << "near: drawn whole";
+  node->set_position(Vec3(0, 1, -20));  // about 8 pixels across
+  Image img = frame();
+  const std::int64_t far = renderer->stats().triangles;
+  EXPECT_GT(far, 0);
+  EXPECT_LT(far * 4, whole * 3);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
+
+  // A multimesh draws each instance at its own level: one near, one far, one out of view.
+  node->free_now();
+  auto mm = std::make_shared<MultiMesh>();
+  mm->mesh = ball;
+  mm->set_instance_count(3);
+  mm->set_instance_transform(0, Transform3D::from_position(Vec3(0, 1, 3)));
+  mm->set_instance_transform(1, Transform3D::from_position(Vec3(0, 1, -20)));
+  mm->set_instance_transform(2, Transform3D::from_position(Vec3(40, 1, 0)));
+  tree.root()->add<MultiMeshInstance3D>("Balls")->multimesh = mm;
+  img = frame();
+  EXPECT_EQ(renderer->stats().instances, 2);
+  EXPECT_EQ(renderer->stats().triangles, whole + far);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, 3.4f)).g, 0.9f);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
+}
+
 TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
   black_stage(tree);
   auto* card = add_mesh(tree.root(), quad_mesh(Vec2(2.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, 0));
