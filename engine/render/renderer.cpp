@@ -68,10 +68,10 @@ constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its boundin
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 // Objects under this many pixels across draw a coarser copy of their mesh: one
 // merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
-// so a merged cell covers at most half a pixel. Meshes of fewer triangles than
+// so a merged cell covers at most a pixel. Meshes of fewer triangles than
 // kLodMinTriangles, wider than kLodMaxSize metres (ground, whose pieces must meet
 // their neighbours exactly) or skinned always draw whole.
-constexpr float kLodPixels = 12.0f;
+constexpr float kLodPixels = 24.0f;
 constexpr int kLodMinTriangles = 64;
 constexpr float kLodMaxSize = 30.0f;
 
