@@ -1126,15 +1126,18 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
     const Mat4 world_m = mi->global_transform().to_mat4();
-    // The colour pass may draw a coarser copy; the shadow pass draws it whole.
+    // Either pass may draw a coarser copy: the colour pass by the object's size on
+    // screen, the shadow pass by its size in shadow map texels.
     GpuMesh* colour_gm = gm;
-    if (seen) {
-      const float px = pixels_across(box);
-      if (px < kLodPixels) {
-        const MeshLods* l = lods_of(mi->mesh);
-        if (const int level = lod_level(l, px)) colour_gm = gpu_mesh(*lod_mesh(l, level, mi->mesh.get()));
-      }
-    }
+    GpuMesh* caster_gm = gm;
+    auto coarser = [&](float px) {
+      if (px >= kLodPixels) return gm;
+      const MeshLods* l = lods_of(mi->mesh);
+      const int level = lod_level(l, px);
+      return level ? gpu_mesh(*lod_mesh(l, level, mi->mesh.get())) : gm;
+    };
+    if (seen) colour_gm = coarser(pixels_across(box));
+    if (cast && shadows) caster_gm = coarser(glm::length(box.size) / cache.texel);
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1156,8 +1159,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
           add_colour(colour_item, box, false);
         }
       }
-      if (cast) {
+      if (cast && s < caster_gm->surfaces.size() && caster_gm->surfaces[s].count > 0) {
         base.mergeable = base.bones == 0;
+        base.gs = &caster_gm->surfaces[s];
         add_caster(base, box);
       }
     }
