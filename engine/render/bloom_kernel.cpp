@@ -44,7 +44,7 @@ std::vector<double> blur_chain_kernel(float step) {
   return k;
 }
 
-BlurKernel blur_chain_fetches(float step, int max_taps) {
+BlurKernel blur_chain_fetches(float step, int max_taps, float faint) {
   const std::vector<double> k = blur_chain_kernel(step);
   const int radius = static_cast<int>(k.size() / 2);
   auto at = [&](int i) { return i > radius ? 0.0 : k[static_cast<std::size_t>(radius + i)]; };
@@ -57,6 +57,10 @@ BlurKernel blur_chain_fetches(float step, int max_taps) {
     if (w <= 0.0) continue;
     out.taps.push_back({static_cast<float>((2 * n - 1) + b / w), static_cast<float>(w)});
     kept += 2.0 * w;
+  }
+  while (!out.taps.empty() && out.taps.back().weight < faint) {
+    kept -= 2.0 * out.taps.back().weight;
+    out.taps.pop_back();
   }
   double total = 0.0;
   for (double v : k) total += v;

@@ -21,8 +21,9 @@ struct BlurKernel {
 // The discrete kernel (index 0 at -radius) of the three passes with spacing `step`.
 std::vector<double> blur_chain_kernel(float step);
 
-// The fetches for the same kernel; at most `max_taps` per side (the faint tails
-// beyond are dropped and the rest rescaled to keep the glow's brightness).
-BlurKernel blur_chain_fetches(float step, int max_taps);
+// The fetches for the same kernel; at most `max_taps` per side, and none of the
+// outer ones that weigh less than `faint` each (the tails dropped are rescaled
+// into the rest, keeping the glow's brightness).
+BlurKernel blur_chain_fetches(float step, int max_taps, float faint = 0.0f);
 
 }  // namespace engine

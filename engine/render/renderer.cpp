@@ -64,6 +64,13 @@ Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 constexpr int kMaxFillLights = 3;
 constexpr int kMaxBlurTaps = 16;  // MAX_TAPS in bloom_blur.frag.glsl
 
+// The filmic tone curve (tonemap.frag.glsl's vm_filmic): the white point's value is
+// the same for every pixel, so it is worked out here.
+float filmic_curve(float x) {
+  constexpr float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+
 // Program variants. A software rasteriser runs both sides of a branch for every
 // pixel, so features a draw does not use are compiled out instead of skipped by a
 // uniform: the view's (fog, sun shadow, fill lights), the draw's (point lights,
@@ -1325,7 +1332,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     // steps apart) as one pass per axis with the same kernel.
     const float spread = std::max(0.25f, env->glow_strength);
     auto blur_axis = [&](Target& into, GLuint from, float step_texels, float dx, float dy) {
-      const BlurKernel k = blur_chain_fetches(step_texels, kMaxBlurTaps);
+      // Tails under 1/2000 per fetch add nothing one can see.
+      const BlurKernel k = blur_chain_fetches(step_texels, kMaxBlurTaps, 5e-4f);
       Program* blur = blur_program(static_cast<int>(k.taps.size()));
       if (!blur) return;
       std::array<float, 2 * kMaxBlurTaps> taps{};
@@ -1361,7 +1369,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glActiveTexture(GL_TEXTURE0);
     glUniform1f(tonemap->loc("u_glow_intensity"), env ? env->glow_intensity : 0.0f);
     glUniform1f(tonemap->loc("u_exposure"), env ? env->tonemap_exposure : 1.0f);
-    glUniform1f(tonemap->loc("u_white"), env ? env->tonemap_white : 1.0f);
+    const float white = std::max(env ? env->tonemap_white : 1.0f, 1.0f);
+    glUniform1f(tonemap->loc("u_white_scale"), 1.0f / filmic_curve(white * 2.0f));
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }

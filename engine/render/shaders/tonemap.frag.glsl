@@ -6,17 +6,14 @@ uniform sampler2D u_hdr;
 uniform sampler2D u_glow;
 uniform float u_glow_intensity;
 uniform float u_exposure;
-uniform float u_white;
+uniform float u_white_scale;  // filmic: 1 / curve(white), worked out once per frame
 out vec4 frag_color;
 
-vec3 vm_filmic_curve(vec3 x) {
+// The renderer's filmic_curve(), with the exposure bias of 2.
+vec3 vm_filmic(vec3 c) {
   const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
-  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
-}
-
-vec3 vm_filmic(vec3 c, float white) {
-  const float bias = 2.0;
-  return vm_filmic_curve(c * bias) / vm_filmic_curve(vec3(max(white, 1.0) * bias));
+  vec3 x = c * 2.0;
+  return (((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F) * u_white_scale;
 }
 
 vec3 vm_aces(vec3 x) {
@@ -41,7 +38,7 @@ void main() {
 #endif
   c *= u_exposure;
 #if TONEMAP == 1
-  c = vm_filmic(c, u_white);
+  c = vm_filmic(c);
 #elif TONEMAP == 2
   c = vm_aces(c);
 #endif

@@ -50,10 +50,15 @@ TEST(BloomKernel, OnePassMatchesTheChainOfThree) {
   }
 }
 
-// Two texels per fetch: the game's spacing needs 13 reads instead of 54, and a cap
-// on the fetches keeps the glow as bright as before.
+// Two texels per fetch: the game's spacing needs 13 reads instead of 54 (11 without
+// the faintest tail), and a cap on the fetches keeps the glow as bright as before.
 TEST(BloomKernel, FetchCountAndCap) {
   EXPECT_EQ(blur_chain_fetches(0.5f, 16).taps.size(), 6u);
+  const BlurKernel trimmed = blur_chain_fetches(0.5f, 16, 5e-4f);
+  ASSERT_EQ(trimmed.taps.size(), 5u);
+  double trimmed_sum = trimmed.centre;
+  for (const auto& t : trimmed.taps) trimmed_sum += 2.0 * t.weight;
+  EXPECT_NEAR(trimmed_sum, 1.0, 1e-4);
   const std::vector<double> full = blur_chain_kernel(3.0f);
   double total = 0.0;
   for (double v : full) total += v;
