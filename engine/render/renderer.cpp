@@ -78,10 +78,10 @@ constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its boundin
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 // Objects under this many pixels across draw a coarser copy of their mesh: one
 // merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
-// so a merged cell covers at most half a pixel. Meshes of fewer triangles than
+// so a merged cell covers at most a pixel. Meshes of fewer triangles than
 // kLodMinTriangles, wider than kLodMaxSize metres (ground, whose pieces must meet
 // their neighbours exactly) or skinned always draw whole.
-constexpr float kLodPixels = 12.0f;
+constexpr float kLodPixels = 24.0f;
 constexpr int kLodMinTriangles = 64;
 constexpr float kLodMaxSize = 30.0f;
 
@@ -416,30 +416,45 @@ struct Renderer::Impl {
     std::uint64_t version = 0;
     std::shared_ptr<Mesh> level[2];  // 24 and 8 cells across; null: drawn whole
     std::uint64_t used = 0;
+    std::uint64_t changed = 0;  // frame the mesh's data last changed
+    bool pending = false;       // copies not made yet: the mesh changed lately
   };
+  static constexpr std::uint64_t kLodSettleFrames = 60;
   std::unordered_map<const Mesh*, MeshLods> mesh_lods;
   std::uint64_t lod_frame = 0;
 
-  // The mesh to draw for an object `pixels` across on screen.
+  // The coarser copies of `mesh`, made the first time it is drawn small. A mesh
+  // whose data keeps changing (rebuilt every frame) is drawn whole until it
+  // settles, rather than merged again each time.
   const MeshLods* lods_of(const std::shared_ptr<Mesh>& mesh) {
     MeshLods& l = mesh_lods[mesh.get()];
     l.used = lod_frame;
-    if (l.mesh.lock() == mesh && l.version == mesh->version()) return &l;
-    l = MeshLods{mesh, mesh->version(), {}, lod_frame};
+    const bool same_mesh = l.mesh.lock() == mesh;
+    if (same_mesh && l.version == mesh->version()) {
+      if (l.pending && lod_frame - l.changed >= kLodSettleFrames) make_lods(l, *mesh);
+      return &l;
+    }
+    const bool lately = same_mesh && lod_frame - l.changed < kLodSettleFrames;
+    l = MeshLods{mesh, mesh->version(), {}, lod_frame, lod_frame, lately};
+    if (!lately) make_lods(l, *mesh);
+    return &l;
+  }
+  void make_lods(MeshLods& l, const Mesh& m) {
+    l.pending = false;
+    const Mesh* mesh = &m;
     const AABB box = mesh->aabb();
     const float size = glm::length(box.size);
     bool skinned = false;
     for (auto& su : mesh->surfaces) skinned = skinned || !su.joints.empty();
     if (skinned || mesh->triangle_count() < static_cast<std::size_t>(kLodMinTriangles) || !(size > 0.0f) ||
         size > kLodMaxSize)
-      return &l;
+      return;
     const float cells[2] = {24.0f, 8.0f};
     for (int k = 0; k < 2; ++k) {
       auto coarse = clustered_mesh(*mesh, size / cells[k]);
       // Kept only when it saves a good share of the triangles.
       if (coarse && coarse->triangle_count() * 4 < mesh->triangle_count() * 3) l.level[k] = std::move(coarse);
     }
-    return &l;
   }
   static int lod_level(const MeshLods* l, float pixels) {
     if (!l) return 0;
@@ -1481,10 +1496,14 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   std::vector<glm::ivec4>& moving_rects = moving_rects_;
   moving_rects.clear();
   for (const Item& it : moving) {
+    // Skinned limbs and shader-moved vertices may reach past the bounds of the
+    // mesh at rest: what a rectangle misses would stay in the map as a ghost.
+    const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
+    const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
     Vec2 lo(1e30f), hi(-1e30f);
     for (int c = 0; c < 8; ++c) {
-      const Vec3 p(c & 1 ? it.box.end().x : it.box.position.x, c & 2 ? it.box.end().y : it.box.position.y,
-                   c & 4 ? it.box.end().z : it.box.position.z);
+      const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
+                   c & 4 ? hi_corner.z : lo_corner.z);
       const Vec4 q = light_vp * Vec4(p, 1.0f);
       lo = glm::min(lo, Vec2(q));
       hi = glm::max(hi, Vec2(q));
