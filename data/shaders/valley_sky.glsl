@@ -30,28 +30,35 @@ float sky_clouds(vec2 p) {
 }
 
 void sky() {
-  vec3 dir = normalize(EYEDIR);
+  vec3 dir = EYEDIR;  // already of unit length
   float up = dir.y;
   vec3 sun = SUN_ENERGY > 0.0 ? normalize(SUN_DIRECTION) : vec3(0.0, 1.0, 0.0);
   float toward_sun = max(dot(dir, sun), 0.0);
+  // Small whole powers as products: cheaper than pow() on a software rasteriser.
+  float t2 = toward_sun * toward_sun, t8 = t2 * t2 * t2 * t2;
 
   vec3 c;
   if (up >= 0.0) {
     c = mix(horizon_color, zenith_color, pow(up, 0.55));
     // The haze warms toward the sun and near the horizon.
-    float haze = pow(1.0 - up, 6.0) * (0.35 + 0.65 * pow(toward_sun, 3.0));
+    float low = (1.0 - up) * (1.0 - up);
+    float haze = low * low * low * (0.35 + 0.65 * t2 * toward_sun);
     c = mix(c, haze_color, clamp(haze, 0.0, 1.0));
-    // Clouds on a flat layer overhead, drifting slowly, thinning at the horizon.
-    vec2 layer = dir.xz / max(up, 0.08) * 1.6 + vec2(TIME * 0.004, TIME * 0.0015);
-    float cloud = smoothstep(1.0 - cloud_cover, 1.0, sky_clouds(layer));
-    cloud *= smoothstep(0.02, 0.25, up);
+    // Clouds on a flat layer overhead, drifting slowly, thinning at the horizon
+    // (none below 0.02). A loop run at most once, not an if: the rasteriser skips
+    // a loop for a group of pixels none of which needs it.
+    float cloud = 0.0;
+    for (int once = 0; once < 1 && up > 0.02; ++once) {
+      vec2 layer = dir.xz / max(up, 0.08) * 1.6 + vec2(TIME * 0.004, TIME * 0.0015);
+      cloud = smoothstep(1.0 - cloud_cover, 1.0, sky_clouds(layer)) * smoothstep(0.02, 0.25, up);
+    }
     vec3 lit = mix(vec3(0.86, 0.88, 0.90), vec3(1.0, 0.93, 0.82), toward_sun);
     c = mix(c, lit, cloud * 0.75);
   } else {
     c = mix(horizon_color, ground_color, clamp(-up * 5.0, 0.0, 1.0));
   }
   if (SUN_ENERGY > 0.0) {
-    c += SUN_COLOR * SUN_ENERGY * (pow(toward_sun, 900.0) * 14.0 + pow(toward_sun, 24.0) * 0.35);
+    c += SUN_COLOR * SUN_ENERGY * (pow(toward_sun, 900.0) * 14.0 + t8 * t8 * t8 * 0.35);
   }
   COLOR = c;
 }

@@ -20,6 +20,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/anim/skeleton3d.h"
+#include "engine/render/bloom_kernel.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/environment.h"
@@ -64,6 +65,15 @@ Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.
 Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
 constexpr int kMaxFillLights = 3;
+constexpr int kMaxBlurTaps = 16;  // MAX_TAPS in bloom_blur.frag.glsl
+
+// The filmic tone curve (tonemap.frag.glsl's vm_filmic): the white point's value is
+// the same for every pixel, so it is worked out here.
+float filmic_curve(float x) {
+  constexpr float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+
 constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 // Objects under this many pixels across draw a coarser copy of their mesh: one
@@ -223,7 +233,7 @@ struct Renderer::Impl {
   }
   std::map<std::string, std::unique_ptr<Program>> programs;
   std::set<std::string> failed_programs;
-  std::unique_ptr<Program> bright, blur, tonemap;
+  std::unique_ptr<Program> bright;
   GLuint empty_vao = 0;
   GLuint frame_ubo = 0, shadow_ubo = 0;
   GLuint stream_vbo = 0;
@@ -359,14 +369,35 @@ struct Renderer::Impl {
     return src;
   }
 
-  std::unique_ptr<Program> post_program(const char* frag, bool& ok) {
-    const std::string head = "#version 330 core\n";
+  std::unique_ptr<Program> post_program(const char* frag, bool& ok, const std::string& defines = {}) {
+    const std::string head = "#version 330 core\n" + defines;
     std::string vs = head + load_builtin("fullscreen.vert.glsl", ok);
     std::string fs = head + load_builtin(frag, ok);
     if (!ok) return nullptr;
     auto p = link_program(vs, fs, std::string("shaders/") + frag);
     if (!p) ok = false;
     return p;
+  }
+
+  // A full-screen pass compiled for one set of choices (#define lines), kept like the
+  // spatial programs: a software rasteriser runs both sides of every branch.
+  Program* post_variant(const char* frag, const std::string& defines) {
+    const std::string key = std::string("<post>") + frag + "|" + defines;
+    if (auto it = programs.find(key); it != programs.end()) return it->second.get();
+    if (failed_programs.count(key)) return nullptr;
+    bool ok = true;
+    return keep(key, post_program(frag, ok, defines));
+  }
+  // The blur with its fetch count fixed, so the loop unrolls (twice as fast as a
+  // loop bounded by a uniform).
+  Program* blur_program(int taps) {
+    return post_variant("bloom_blur.frag.glsl", "#define TAPS " + std::to_string(taps) + "\n");
+  }
+  Program* tonemap_program(Environment::Tonemap mode, bool glow, bool encode_srgb) {
+    std::string d = "#define TONEMAP " + std::to_string(static_cast<int>(mode)) + "\n";
+    if (glow) d += "#define GLOW\n";
+    if (encode_srgb) d += "#define ENCODE_SRGB\n";
+    return post_variant("tonemap.frag.glsl", d);
   }
 
   // Shader files whose depth can change with nothing else changing (a vertex hook,
@@ -1640,7 +1671,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glBindVertexArray(0);
 
   // Bloom.
-  const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f && bright && blur;
+  const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f && bright;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glBindVertexArray(empty_vao);
@@ -1662,18 +1693,29 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUniform1f(bright->loc("u_bloom"), std::max(0.0f, env->glow_bloom));
     glUniform1f(bright->loc("u_strength"), std::max(0.0f, env->glow_strength));
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glUseProgram(blur->id);
+    // The blur chain (three Gaussian passes per axis, their taps spread 1, 2 and 3
+    // steps apart) as one pass per axis with the same kernel.
     const float spread = std::max(0.25f, env->glow_strength);
-    for (int pass = 0; pass < 3; ++pass) {
-      glBindFramebuffer(GL_FRAMEBUFFER, glow_b.fbo);
-      glBindTexture(GL_TEXTURE_2D, glow_a.color);
-      glUniform2f(blur->loc("u_step"), spread * (1 + pass) / step_w, 0.0f);
+    auto blur_axis = [&](Target& into, GLuint from, float step_texels, float dx, float dy) {
+      // Tails under 1/2000 per fetch add nothing one can see.
+      const BlurKernel k = blur_chain_fetches(step_texels, kMaxBlurTaps, 5e-4f);
+      Program* blur = blur_program(static_cast<int>(k.taps.size()));
+      if (!blur) return;
+      std::array<float, 2 * kMaxBlurTaps> taps{};
+      for (std::size_t i = 0; i < k.taps.size(); ++i) {
+        taps[2 * i] = k.taps[i].offset;
+        taps[2 * i + 1] = k.taps[i].weight;
+      }
+      glUseProgram(blur->id);
+      glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
+      glBindTexture(GL_TEXTURE_2D, from);
+      glUniform2f(blur->loc("u_step"), dx, dy);
+      glUniform1f(blur->loc("u_centre"), k.centre);
+      glUniform2fv(blur->loc("u_tap"), kMaxBlurTaps, taps.data());
       glDrawArrays(GL_TRIANGLES, 0, 3);
-      glBindFramebuffer(GL_FRAMEBUFFER, glow_a.fbo);
-      glBindTexture(GL_TEXTURE_2D, glow_b.color);
-      glUniform2f(blur->loc("u_step"), 0.0f, spread * (1 + pass) / step_h);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
+    };
+    blur_axis(glow_b, glow_a.color, spread * float(gw) / step_w, 1.0f / float(gw), 0.0f);
+    blur_axis(glow_a, glow_b.color, spread * float(gh) / step_h, 0.0f, 1.0f / float(gh));
   }
   lap(times.bloom);
 
@@ -1682,19 +1724,18 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glViewport(0, 0, w, h);
   if (out_is_srgb_texture) glEnable(GL_FRAMEBUFFER_SRGB);
   else glDisable(GL_FRAMEBUFFER_SRGB);
-  if (tonemap) {
+  if (Program* tonemap = tonemap_program(env ? env->tonemap_mode : Environment::Tonemap::Linear, glow,
+                                         !out_is_srgb_texture)) {
     glUseProgram(tonemap->id);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glow ? glow_a.color : 0);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(tonemap->loc("u_glow_enabled"), glow ? 1 : 0);
     glUniform1f(tonemap->loc("u_glow_intensity"), env ? env->glow_intensity : 0.0f);
     glUniform1f(tonemap->loc("u_exposure"), env ? env->tonemap_exposure : 1.0f);
-    glUniform1f(tonemap->loc("u_white"), env ? env->tonemap_white : 1.0f);
-    glUniform1i(tonemap->loc("u_tonemap"), env ? static_cast<int>(env->tonemap_mode) : 0);
-    glUniform1i(tonemap->loc("u_encode_srgb"), out_is_srgb_texture ? 0 : 1);
+    const float white = std::max(env ? env->tonemap_white : 1.0f, 1.0f);
+    glUniform1f(tonemap->loc("u_white_scale"), 1.0f / filmic_curve(white * 2.0f));
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
@@ -1756,9 +1797,8 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   Impl& im = *r->impl_;
   bool ok = true;
   im.bright = im.post_program("bloom_bright.frag.glsl", ok);
-  im.blur = im.post_program("bloom_blur.frag.glsl", ok);
-  im.tonemap = im.post_program("tonemap.frag.glsl", ok);
-  if (!ok || !im.spatial("", 0)) {
+  if (!ok || !im.blur_program(6) || !im.tonemap_program(Environment::Tonemap::Linear, false, true) ||
+      !im.spatial("", 0)) {
     if (error) *error = "the engine's shaders could not be built (see the log)";
     return nullptr;
   }

@@ -1,23 +1,19 @@
-// HDR to display: exposure, bloom, tone mapping, then sRGB encoding.
+// HDR to display: exposure, bloom, tone mapping, then sRGB encoding. One program per
+// choice (TONEMAP 0 linear, 1 filmic, 2 aces; GLOW; ENCODE_SRGB when the target does
+// not convert by itself): a software rasteriser would run every branch per pixel.
 in vec2 v_uv;
 uniform sampler2D u_hdr;
 uniform sampler2D u_glow;
-uniform int u_glow_enabled;
 uniform float u_glow_intensity;
 uniform float u_exposure;
-uniform float u_white;
-uniform int u_tonemap;     // 0 linear, 1 filmic, 2 aces
-uniform int u_encode_srgb; // 0 when the target converts by itself
+uniform float u_white_scale;  // filmic: 1 / curve(white), worked out once per frame
 out vec4 frag_color;
 
-vec3 vm_filmic_curve(vec3 x) {
+// The renderer's filmic_curve(), with the exposure bias of 2.
+vec3 vm_filmic(vec3 c) {
   const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
-  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
-}
-
-vec3 vm_filmic(vec3 c, float white) {
-  const float bias = 2.0;
-  return vm_filmic_curve(c * bias) / vm_filmic_curve(vec3(max(white, 1.0) * bias));
+  vec3 x = c * 2.0;
+  return (((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F) * u_white_scale;
 }
 
 vec3 vm_aces(vec3 x) {
@@ -25,20 +21,30 @@ vec3 vm_aces(vec3 x) {
   return (x * (a * x + b)) / (x * (c * x + d) + e);
 }
 
+// The sRGB curve from three square roots (within 0.4 / 255 of the exact power),
+// much cheaper than a power per channel.
 vec3 vm_srgb(vec3 c) {
-  c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+  vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+  vec3 curve = 0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3;
+  return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 
 void main() {
-  vec4 hdr = texture(u_hdr, v_uv);
+  // The HDR target has the output's size: one texel per pixel.
+  vec4 hdr = texelFetch(u_hdr, ivec2(v_uv * vec2(textureSize(u_hdr, 0))), 0);
   vec3 c = hdr.rgb;
-  if (u_glow_enabled != 0) c += texture(u_glow, v_uv).rgb * u_glow_intensity;
+#ifdef GLOW
+  c += texture(u_glow, v_uv).rgb * u_glow_intensity;
+#endif
   c *= u_exposure;
-  if (u_tonemap == 1)
-    c = vm_filmic(c, u_white);
-  else if (u_tonemap == 2)
-    c = vm_aces(c);
+#if TONEMAP == 1
+  c = vm_filmic(c);
+#elif TONEMAP == 2
+  c = vm_aces(c);
+#endif
   c = clamp(c, 0.0, 1.0);
-  frag_color = vec4(u_encode_srgb != 0 ? vm_srgb(c) : c, clamp(hdr.a, 0.0, 1.0));
+#ifdef ENCODE_SRGB
+  c = vm_srgb(c);
+#endif
+  frag_color = vec4(c, clamp(hdr.a, 0.0, 1.0));
 }
