@@ -156,6 +156,39 @@ struct Item {
   std::size_t triangles = 0;
 };
 
+// One draw while the list is built, sorted and merged (an Item's fields, the
+// matrices and lights by index into the frame's tables).
+struct Draw {
+  GpuSurface* gs = nullptr;
+  Material* material = nullptr;
+  Program* prog = nullptr;
+  std::size_t offset = 0;
+  GLuint bones = 0;
+  GLuint buffer = 0;
+  int count = 1;
+  std::uint32_t model = 0;     // 0: identity
+  std::uint32_t instance = 0;  // the object's own matrix, with own_instance
+  std::uint32_t lights = 0;    // 0: none
+  std::uint64_t light_key = 0;
+  float fade = 1.0f;
+  float depth = 0.0f;
+  float reach = 0.0f;
+  float group_reach = 0.0f;
+  int pass = 0;
+  int priority = 0;
+  bool own_instance = false;
+  bool mergeable = false;
+  bool billboard = false;
+  bool fixed_size = false;
+  bool label = false;
+  bool writes_depth = false;
+};
+
+struct LightSet {
+  std::array<int, kMaxOmni> lights{};
+  int count = 0;
+};
+
 }  // namespace
 
 // -----------------------------------------------------------------------------------
@@ -220,8 +253,15 @@ struct Renderer::Impl {
   std::vector<BoneUpload> bone_uploads;
 
   // Collected per view.
+  struct MeshEntry {
+    MeshInstance3D* node;
+    // The world bounds and matrix, for this transform version and mesh bounds.
+    std::uint64_t transform_version = UINT64_MAX;
+    AABB local, box;
+    Mat4 world{1.0f};
+  };
   struct Scene {
-    std::vector<MeshInstance3D*> meshes;
+    std::vector<MeshEntry> meshes;
     std::vector<MultiMeshInstance3D*> multimeshes;
     std::vector<CPUParticles3D*> particles;
     std::vector<Sprite3D*> sprites;
@@ -229,7 +269,28 @@ struct Renderer::Impl {
     std::vector<OmniLight3D*> omnis;
     std::vector<DirectionalLight3D*> directionals;
     std::vector<SubViewport*> viewports;
+
+    using Marks = std::array<std::size_t, 8>;
+    Marks marks() const {
+      return {meshes.size(),  multimeshes.size(), particles.size(),    sprites.size(),
+              labels.size(), omnis.size(),       directionals.size(), viewports.size()};
+    }
+    // What was added after `m`.
+    Scene since(const Marks& m) const {
+      auto tail = [](const auto& v, std::size_t from) { return std::decay_t<decltype(v)>(v.begin() + static_cast<std::ptrdiff_t>(from), v.end()); };
+      return {tail(meshes, m[0]), tail(multimeshes, m[1]), tail(particles, m[2]),    tail(sprites, m[3]),
+              tail(labels, m[4]), tail(omnis, m[5]),       tail(directionals, m[6]), tail(viewports, m[7])};
+    }
   };
+  struct Segment {
+    std::uint64_t stamp = 0;
+    ObjectId id = kInvalidObjectId;  // tells a freed node from a new one at its address
+    std::size_t walked = 0;          // nodes below
+    Scene scene;
+  };
+  static constexpr std::size_t kKeptWalk = 32;  // smaller subtrees are walked again
+  std::unordered_map<const Node*, Segment> segments;
+  std::uint64_t prune_clock = 0;
 
   // The context this renderer's own objects live in.
   const std::uint64_t context = current_context();
@@ -355,10 +416,30 @@ struct Renderer::Impl {
   }
 
   // Walks a world's nodes. Hidden 3D subtrees are skipped; nodes that own another
-  // world (viewports) are collected but not entered.
-  void collect(Node* n, Scene& sc) {
+  // world (viewports) are collected but not entered. The nodes' own fields (a mesh,
+  // a text) are looked at when drawing, so a kept walk stays right when they change.
+  //
+  // What a subtree's walk found is kept while its stamp holds (Node::subtree_stamp):
+  // a frame walks only the subtrees that changed since. The owner's own walk is
+  // always kept, with the per-mesh bounds cached in it.
+  Scene& collect(Node* owner) {
+    Segment& seg = segments[owner];
+    if (seg.stamp != owner->subtree_stamp()) {
+      Scene fresh;
+      seg.walked = walk(owner, fresh);
+      seg.scene = std::move(fresh);
+      seg.stamp = owner->subtree_stamp();
+      seg.id = owner->id();
+    }
+    return seg.scene;
+  }
+
+  // The nodes walked below `n` (its children's subtrees) into `sc`.
+  std::size_t walk(Node* n, Scene& sc) {
+    std::size_t walked = 0;
     for (auto& up : n->children()) {
       Node* c = up.get();
+      ++walked;
       const Node::DrawKind kind = c->draw_kind();
       // Only plain nodes own worlds (viewports); 3D nodes are asked no more.
       if (kind == Node::DrawKind::None && c->own_world_3d()) {
@@ -368,26 +449,57 @@ struct Renderer::Impl {
       if (kind != Node::DrawKind::None) {
         if (!static_cast<Node3D*>(c)->visible()) continue;
         switch (kind) {
-          case Node::DrawKind::Mesh:
-            if (auto* mi = static_cast<MeshInstance3D*>(c); mi->mesh) sc.meshes.push_back(mi);
-            break;
-          case Node::DrawKind::MultiMesh:
-            if (auto* mm = static_cast<MultiMeshInstance3D*>(c); mm->multimesh && mm->multimesh->mesh)
-              sc.multimeshes.push_back(mm);
-            break;
+          case Node::DrawKind::Mesh: sc.meshes.push_back(MeshEntry{static_cast<MeshInstance3D*>(c), UINT64_MAX, {}, {}, Mat4(1.0f)}); break;
+          case Node::DrawKind::MultiMesh: sc.multimeshes.push_back(static_cast<MultiMeshInstance3D*>(c)); break;
           case Node::DrawKind::Particles: sc.particles.push_back(static_cast<CPUParticles3D*>(c)); break;
-          case Node::DrawKind::Sprite:
-            if (auto* sp = static_cast<Sprite3D*>(c); sp->texture) sc.sprites.push_back(sp);
-            break;
-          case Node::DrawKind::Label:
-            if (auto* lb = static_cast<Label3D*>(c); !lb->text.empty()) sc.labels.push_back(lb);
-            break;
+          case Node::DrawKind::Sprite: sc.sprites.push_back(static_cast<Sprite3D*>(c)); break;
+          case Node::DrawKind::Label: sc.labels.push_back(static_cast<Label3D*>(c)); break;
           case Node::DrawKind::OmniLight: sc.omnis.push_back(static_cast<OmniLight3D*>(c)); break;
           case Node::DrawKind::DirectionalLight: sc.directionals.push_back(static_cast<DirectionalLight3D*>(c)); break;
           default: break;
         }
       }
-      collect(c, sc);
+      if (!c->children().empty()) walked += walk_kept(c, sc);
+    }
+    return walked;
+  }
+
+  // As walk(), reusing (or keeping, when large) the subtree's earlier result.
+  std::size_t walk_kept(Node* n, Scene& sc) {
+    if (auto it = segments.find(n); it != segments.end() && it->second.stamp == n->subtree_stamp()) {
+      append(sc, it->second.scene);
+      return it->second.walked;
+    }
+    const Scene::Marks from = sc.marks();
+    const std::size_t walked = walk(n, sc);
+    if (walked >= kKeptWalk) {
+      Segment& seg = segments[n];
+      seg.stamp = n->subtree_stamp();
+      seg.id = n->id();
+      seg.walked = walked;
+      seg.scene = sc.since(from);
+    }
+    return walked;
+  }
+
+  static void append(Scene& to, const Scene& from) {
+    auto add = [](auto& a, const auto& b) { a.insert(a.end(), b.begin(), b.end()); };
+    add(to.meshes, from.meshes);
+    add(to.multimeshes, from.multimeshes);
+    add(to.particles, from.particles);
+    add(to.sprites, from.sprites);
+    add(to.labels, from.labels);
+    add(to.omnis, from.omnis);
+    add(to.directionals, from.directionals);
+    add(to.viewports, from.viewports);
+  }
+
+  // Drops the kept walks of freed nodes now and then (called between frames).
+  void prune_segments() {
+    if (++prune_clock % 256 != 0) return;
+    for (auto it = segments.begin(); it != segments.end();) {
+      if (object_db::get(it->second.id) != it->first) it = segments.erase(it);
+      else ++it;
     }
   }
 
@@ -415,8 +527,9 @@ struct Renderer::Impl {
     return tex;
   }
 
-  void pick_lights(Item& it, const AABB& box, const std::vector<OmniInfo>& omnis) {
-    if (omnis.empty()) return;
+  // The nearest omni lights that reach `box`, in light order (so objects lit by the
+  // same lights compare equal and merge); returns the set's hash.
+  static std::uint64_t pick_lights(LightSet& ls, const AABB& box, const std::vector<OmniInfo>& omnis) {
     const Vec3 c = box.center();
     const float r = glm::length(box.size) * 0.5f;
     std::array<std::pair<float, int>, kMaxOmni> best{};
@@ -431,25 +544,27 @@ struct Renderer::Impl {
         if (d < worst->first) *worst = {d, i};
       }
     }
-    // In light order, so objects lit by the same lights compare equal (and merge).
     for (int k = 0; k < n; ++k) {
       int v = best[static_cast<std::size_t>(k)].second, j = k;
-      for (; j > 0 && it.lights[static_cast<std::size_t>(j - 1)] > v; --j)
-        it.lights[static_cast<std::size_t>(j)] = it.lights[static_cast<std::size_t>(j - 1)];
-      it.lights[static_cast<std::size_t>(j)] = v;
+      for (; j > 0 && ls.lights[static_cast<std::size_t>(j - 1)] > v; --j)
+        ls.lights[static_cast<std::size_t>(j)] = ls.lights[static_cast<std::size_t>(j - 1)];
+      ls.lights[static_cast<std::size_t>(j)] = v;
     }
-    it.light_count = n;
+    ls.count = n;
     std::uint64_t h = 1469598103934665603ull;
-    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
-    it.light_key = h;
+    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(ls.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+    return h;
   }
 
-  // A stable sort that moves indices, not the (large) items, then places each once.
+  // The frame's lists (kept so their storage is reused), and the tables the draws index.
   std::vector<Item> opaque_items, transparent_items, caster_items;
+  std::vector<Draw> opaque_draws, transparent_draws, caster_draws, sorted, merged;
+  std::vector<Mat4> matrices;
+  std::vector<LightSet> light_sets;
   std::vector<std::uint32_t> sort_order;
-  std::vector<Item> sorted, merged;
+  // A stable sort that moves indices, then places each draw once.
   template <class Less>
-  void sort_items(std::vector<Item>& items, Less less) {
+  void sort_items(std::vector<Draw>& items, Less less) {
     sort_order.resize(items.size());
     for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
     std::stable_sort(sort_order.begin(), sort_order.end(),
@@ -458,6 +573,38 @@ struct Renderer::Impl {
     sorted.reserve(items.size());
     for (std::uint32_t i : sort_order) sorted.push_back(items[i]);
     items.swap(sorted);
+  }
+
+  void items_of(const std::vector<Draw>& draws, std::vector<Item>& items) const {
+    items.resize(draws.size());
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const Draw& d = draws[i];
+      const LightSet& ls = light_sets[d.lights];
+      Item& it = items[i];
+      it.gs = d.gs;
+      it.material = d.material;
+      it.prog = d.prog;
+      it.bones = d.bones;
+      it.buffer = d.buffer;
+      it.offset = d.offset;
+      it.count = d.count;
+      it.model = matrices[d.model];
+      it.instance = matrices[d.instance];
+      it.own_instance = d.own_instance;
+      it.mergeable = d.mergeable;
+      it.billboard = d.billboard;
+      it.fixed_size = d.fixed_size;
+      it.label = d.label;
+      it.lights = ls.lights;
+      it.light_count = ls.count;
+      it.light_key = d.light_key;
+      it.fade = d.fade;
+      it.depth = d.depth;
+      it.reach = d.reach;
+      it.group_reach = d.group_reach;
+      it.pass = d.pass;
+      it.priority = d.priority;
+    }
   }
 
   std::size_t push_instance(const Mat4& m, const Vec4& color) {
@@ -707,6 +854,34 @@ struct Renderer::Impl {
     return found->program;
   }
 
+  // program_for's answers within one view (many draws share a material), with the
+  // drawn material and, when it is one, its standard material.
+  struct ProgramMemo {
+    Material* asked = nullptr;
+    std::uint32_t variant = 0;
+    std::uint64_t view = 0;
+    Material* drawn = nullptr;
+    Program* program = nullptr;
+    const StandardMaterial* standard = nullptr;
+  };
+  std::array<ProgramMemo, 1024> program_memo{};
+  std::uint64_t memo_view = 0;
+  Program* program_of(Material*& m, std::uint32_t variant, const StandardMaterial** standard) {
+    const std::size_t slot = ((reinterpret_cast<std::uintptr_t>(m) >> 4) ^ (variant * 0x9E3779B1u)) & (program_memo.size() - 1);
+    ProgramMemo& e = program_memo[slot];
+    if (e.view != memo_view || e.asked != m || e.variant != variant) {
+      e.asked = m;
+      e.variant = variant;
+      e.view = memo_view;
+      e.program = program_for(m, variant);
+      e.drawn = m;
+      e.standard = standard_of(m);
+    }
+    m = e.drawn;
+    if (standard) *standard = e.standard;
+    return e.program;
+  }
+
   // `collected`: the owner's nodes when already walked (saves a second walk).
   void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
                    GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st,
@@ -723,10 +898,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   st.views = 1;
   if (w <= 0 || h <= 0) return;
   // Without a camera only the background is drawn.
-  Scene walked;
-  if (owner && camera && !collected) collect(owner, walked);
+  if (owner && camera && !collected) collected = &collect(owner);
   Scene empty;
-  Scene& sc = !camera ? empty : collected ? *collected : walked;
+  Scene& sc = !camera || !collected ? empty : *collected;
   (void)world;
   bones_used.clear();
   bone_uploads.clear();
@@ -837,16 +1011,27 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     fb.sun_color.w = 1.0f;
   }
 
-  // Build draw items.
+  // Build draw items: small Draw records first, so the sorts and merges move
+  // little; the frame's Items are made from them once, at the end.
   const std::uint32_t view_variant = (fb.fog.w > 0.0f ? kVFog : 0u) | (shadows ? kVShadows : 0u) |
                                      (fills > 0 ? kVFills : 0u);
+  ++memo_view;
   // Kept between frames so their storage is reused.
   std::vector<Item>& opaque = opaque_items;
   std::vector<Item>& transparent = transparent_items;
   std::vector<Item>& casters = caster_items;
-  opaque.clear();
-  transparent.clear();
-  casters.clear();
+  std::vector<Draw>& opaque_d = opaque_draws;
+  std::vector<Draw>& transparent_d = transparent_draws;
+  std::vector<Draw>& casters_d = caster_draws;
+  opaque_d.clear();
+  transparent_d.clear();
+  casters_d.clear();
+  matrices.assign(1, Mat4(1.0f));
+  light_sets.assign(1, LightSet{});
+  auto add_matrix = [&](const Mat4& m) {
+    matrices.push_back(m);
+    return static_cast<std::uint32_t>(matrices.size() - 1);
+  };
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
     if (vi.visibility_range_end > 0.0f) {
@@ -868,51 +1053,80 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     return visibility(vi, local.transformed(t), fade);
   };
-  auto add_caster = [&](Item base, const AABB& box) {
+  auto add_caster = [&](Draw base, const AABB& box) {
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
     Material* m = base.material;
-    base.prog = program_for(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u));
+    base.prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u), nullptr);
     base.material = m;
     if (!base.prog) return;
     base.pass = 0;
-    casters.push_back(base);
+    casters_d.push_back(base);
+  };
+  // The omni lights that reach `box`, once per object (its surfaces and passes share them).
+  auto lights_for = [&](const AABB& box, std::uint64_t& key) {
+    if (omnis.empty()) {
+      key = 0;
+      return 0u;
+    }
+    light_sets.emplace_back();
+    LightSet& ls = light_sets.back();
+    key = pick_lights(ls, box, omnis);
+    return static_cast<std::uint32_t>(light_sets.size() - 1);
   };
   bool adding_label = false;
-  auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
+  auto add_colour = [&](const Draw& base, const AABB& box, bool mergeable) {
+    std::uint64_t key = 0;
+    const std::uint32_t lights = lights_for(box, key);
+    const int light_count = light_sets[lights].count;
+    const Vec3 centre = box.center();
+    const float depth = (view * Vec4(centre, 1.0f)).z;
+    const float reach = glm::distance(cam_pos, centre) + 0.5f * glm::length(box.size);
     for_passes(base.material, [&](Material* m, int pass) {
-      Item it = base;
+      Draw it = base;
       it.material = m;
-      pick_lights(it, box, omnis);
-      it.prog = program_for(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                             (it.light_count ? kVOmni : 0u));
+      it.lights = lights;
+      it.light_key = key;
+      const StandardMaterial* sm = nullptr;
+      it.prog = program_of(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
+                                            (light_count ? kVOmni : 0u), &sm);
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;
-      it.own_instance = base.own_instance;
       it.mergeable = mergeable;
       it.label = adding_label;
-      it.depth = (view * Vec4(box.center(), 1.0f)).z;
-      it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
-      if (auto* sm = standard_of(it.material)) {
+      it.depth = depth;
+      it.reach = reach;
+      if (sm) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
       }
-      (is_transparent(*it.material) ? transparent : opaque).push_back(it);
+      it.writes_depth = !it.material->no_depth_write;
+      (is_transparent(*it.material) ? transparent_d : opaque_d).push_back(it);
     });
   };
 
-  for (auto* mi : sc.meshes) {
+  for (MeshEntry& me : sc.meshes) {
+    MeshInstance3D* mi = me.node;
+    if (!mi->mesh) continue;
     GpuMesh* gm = gpu_mesh(*mi->mesh);
-    const AABB box = gm->bounds.transformed(mi->global_transform());
+    if (me.transform_version != mi->transform_version() || me.local.position != gm->bounds.position ||
+        me.local.size != gm->bounds.size) {
+      me.transform_version = mi->transform_version();
+      me.local = gm->bounds;
+      me.box = gm->bounds.transformed(mi->global_transform());
+      me.world = mi->global_transform().to_mat4();
+    }
+    const AABB& box = me.box;
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
     const bool seen = colour && visibility(*mi, box, fade);
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
-    const Mat4 world_m = mi->global_transform().to_mat4();
-    for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
-      Item base;
+    const std::uint32_t world_m = add_matrix(me.world);
+    const std::size_t surfaces = std::min(mi->mesh->surfaces.size(), gm->surfaces.size());
+    for (std::size_t s = 0; s < surfaces; ++s) {
+      Draw base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
       base.material = mi->active_material(s).get();
@@ -923,7 +1137,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.own_instance = true;
       if (seen) add_colour(base, box, base.bones == 0);
       if (seen && mi->material_overlay) {
-        Item over = base;
+        Draw over = base;
         over.material = mi->material_overlay.get();
         add_colour(over, box, false);
       }
@@ -935,6 +1149,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   for (auto* mm : sc.multimeshes) {
+    if (!mm->multimesh || !mm->multimesh->mesh) continue;
     MultiMesh& multi = *mm->multimesh;
     const int n = multi.visible_instance_count();
     if (n <= 0) continue;
@@ -971,15 +1186,16 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       multi.gpu_version = multi.version();
     }
     GpuMesh* gm = gpu_mesh(*multi.mesh);
+    const std::uint32_t model = add_matrix(mm->global_transform().to_mat4());
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
-      Item base;
+      Draw base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
       base.material = mm->material_override ? mm->material_override.get() : multi.mesh->surface_material(s).get();
       if (!base.material) base.material = default_material.get();
       base.buffer = buf->id;
       base.count = n;
-      base.model = mm->global_transform().to_mat4();
+      base.model = model;
       base.fade = fade;
       if (seen) add_colour(base, box, false);
       if (cast) add_caster(base, box);
@@ -1013,8 +1229,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (count++ == 0) first = off;
     }
     GpuMesh* gm = gpu_mesh(mesh);
+    const std::uint32_t model = pp->local_coords ? add_matrix(pp->global_transform().to_mat4()) : 0u;
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
-      Item base;
+      Draw base;
       base.gs = &gm->surfaces[s];
       Material* m = pp->material_override ? pp->material_override.get() : mesh.surface_material(s).get();
       if (!m) {
@@ -1029,7 +1246,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.count = count;
       base.buffer = 0;
       base.billboard = quad;
-      if (pp->local_coords) base.model = pp->global_transform().to_mat4();
+      base.model = model;
       base.fade = fade;
       add_colour(base, box, false);
     }
@@ -1043,21 +1260,22 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       return false;
     }
     GpuMesh* gm = gpu_mesh(mesh);
-    Item base;
+    Draw base;
     base.gs = &gm->surfaces[0];
     base.material = material;
-    base.instance = vi.global_transform().to_mat4();
+    base.instance = add_matrix(vi.global_transform().to_mat4());
     base.own_instance = true;
     base.fade = fade;
     add_colour(base, local.transformed(vi.global_transform()), true);
     return true;
   };
   for (auto* sp : sc.sprites)
-    add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
+    if (sp->texture) add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
 
   // Labels: one quad each showing its laid-out text, drawn with the transparent
   // items (alpha blended, back to front).
   for (auto* lb : sc.labels) {
+    if (lb->text.empty()) continue;
     // The range check first: a far label is not laid out at all.
     if (lb->visibility_range_end > 0.0f &&
         glm::distance(cam_pos, lb->global_position()) > lb->visibility_range_end) {
@@ -1075,34 +1293,35 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
   // single objects merge into one instanced draw.
-  auto same_lights = [](const Item& a, const Item& b) {
-    return a.light_count == b.light_count &&
-           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
+  auto same_lights = [&](const Draw& a, const Draw& b) {
+    const LightSet& la = light_sets[a.lights];
+    const LightSet& lb = light_sets[b.lights];
+    return la.count == lb.count && std::equal(la.lights.begin(), la.lights.begin() + la.count, lb.lights.begin());
   };
-  sort_items(opaque, [](const Item& a, const Item& b) {
+  sort_items(opaque_d, [](const Draw& a, const Draw& b) {
     return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
            std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
   });
-  auto merge = [&](std::vector<Item>& list, bool use_lights) {
-    std::vector<Item>& out = merged;
+  auto merge = [&](std::vector<Draw>& list, bool use_lights) {
+    std::vector<Draw>& out = merged;
     out.clear();
     for (std::size_t i = 0; i < list.size();) {
-      Item head = list[i];
+      Draw head = list[i];
       if (!head.own_instance) {
         out.push_back(head);
         ++i;
         continue;
       }
-      head.offset = push_instance(head.instance, head.instance_color);
+      head.offset = push_instance(matrices[head.instance], Vec4(1.0f));
       head.count = 1;
       std::size_t j = i + 1;
       while (head.mergeable && j < list.size()) {
-        const Item& o = list[j];
+        const Draw& o = list[j];
         if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
             o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
             (use_lights && !same_lights(o, head)))
           break;
-        push_instance(o.instance, o.instance_color);
+        push_instance(matrices[o.instance], Vec4(1.0f));
         head.reach = std::min(head.reach, o.reach);
         ++head.count;
         ++j;
@@ -1113,45 +1332,47 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     list.swap(out);
   };
-  merge(opaque, true);
+  merge(opaque_d, true);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
   // none of them is.
   // Those go front to back, so that early depth tests skip the shading of hidden
   // pixels; by the far side of the bounds: what lies wholly near goes first, and
   // what spreads far (the ground under everything, a cave around the camera) after.
   // Each material's draws stay together, ranked by its nearest one.
-  auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
   // (Still sorted by material here, so each one's draws are a run.)
-  for (std::size_t i = 0; i < opaque.size();) {
+  for (std::size_t i = 0; i < opaque_d.size();) {
     std::size_t j = i;
-    float least = opaque[i].reach;
-    for (; j < opaque.size() && opaque[j].prog == opaque[i].prog && opaque[j].material == opaque[i].material; ++j)
-      least = std::min(least, opaque[j].reach);
-    for (; i < j; ++i) opaque[i].group_reach = least;
+    float least = opaque_d[i].reach;
+    for (; j < opaque_d.size() && opaque_d[j].prog == opaque_d[i].prog && opaque_d[j].material == opaque_d[i].material;
+         ++j)
+      least = std::min(least, opaque_d[j].reach);
+    for (; i < j; ++i) opaque_d[i].group_reach = least;
   }
-  sort_items(opaque, [&](const Item& a, const Item& b) {
-    const bool wa = writes_depth(a), wb = writes_depth(b);
-    if (wa != wb) return wa;
-    if (!wa) return false;  // the others keep their order
+  sort_items(opaque_d, [](const Draw& a, const Draw& b) {
+    if (a.writes_depth != b.writes_depth) return a.writes_depth;
+    if (!a.writes_depth) return false;  // the others keep their order
     return std::tie(a.priority, a.group_reach, a.prog, a.material, a.reach) <
            std::tie(b.priority, b.group_reach, b.prog, b.material, b.reach);
   });
-  const std::size_t depth_writers =
-      static_cast<std::size_t>(std::count_if(opaque.begin(), opaque.end(), writes_depth));
-  sort_items(transparent, [](const Item& a, const Item& b) {
+  const std::size_t depth_writers = static_cast<std::size_t>(
+      std::count_if(opaque_d.begin(), opaque_d.end(), [](const Draw& d) { return d.writes_depth; }));
+  sort_items(transparent_d, [](const Draw& a, const Draw& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
   });
-  for (auto& it : transparent)
+  for (auto& it : transparent_d)
     if (it.own_instance) {
-      it.offset = push_instance(it.instance, it.instance_color);
+      it.offset = push_instance(matrices[it.instance], Vec4(1.0f));
       it.own_instance = false;
     }
-  sort_items(casters, [](const Item& a, const Item& b) {
+  sort_items(casters_d, [](const Draw& a, const Draw& b) {
     return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
   });
-  merge(casters, false);
+  merge(casters_d, false);
+  items_of(opaque_d, opaque);
+  items_of(transparent_d, transparent);
+  items_of(casters_d, casters);
   if (!submit) return;
   start_timing();
 
@@ -1353,8 +1574,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& total) {
   if (vp.update_mode == SubViewport::UpdateMode::Disabled) return;
   // Nested viewports first: their textures may show here.
-  Scene inner;
-  collect(&vp, inner);
+  Scene& inner = collect(&vp);
   for (auto* v : inner.viewports) render_viewport(*v, time, total);
   auto* target = static_cast<ViewportTarget*>(vp.gpu_target.get());
   if (!target || target->context != current_context()) {
@@ -1410,8 +1630,8 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   Impl& im = *impl_;
   im.frame = RenderStats{};
   im.hdr_used.clear();
-  Impl::Scene top;
-  im.collect(tree.root(), top);
+  im.prune_segments();
+  Impl::Scene& top = im.collect(tree.root());
   im.times = PassTimes{};
   im.start_timing();
   for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
@@ -1451,8 +1671,8 @@ const PassTimes& Renderer::pass_times() const { return impl_->times; }
 
 void Renderer::build_draw_list(SceneTree& tree, int width, int height) {
   Impl& im = *impl_;
-  Impl::Scene top;
-  im.collect(tree.root(), top);
+  im.prune_segments();
+  Impl::Scene& top = im.collect(tree.root());
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
