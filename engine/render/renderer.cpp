@@ -535,8 +535,13 @@ struct Renderer::Impl {
     std::array<std::pair<float, int>, kMaxOmni> best{};
     int n = 0;
     for (int i = 0; i < static_cast<int>(omnis.size()); ++i) {
-      float d = glm::distance(c, omnis[static_cast<std::size_t>(i)].position) - r;
-      if (d >= omnis[static_cast<std::size_t>(i)].range) continue;
+      const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
+      // Plainly out of reach (squared, with a margin for rounding): no square root.
+      const Vec3 off = c - o.position;
+      const float reach = (o.range + r) * 1.001f + 1e-3f;
+      if (o.range + r >= 0.0f && glm::dot(off, off) > reach * reach) continue;
+      float d = glm::distance(c, o.position) - r;
+      if (d >= o.range) continue;
       if (n < kMaxOmni) {
         best[static_cast<std::size_t>(n++)] = {d, i};
       } else {
@@ -1129,7 +1134,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       Draw base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
-      base.material = mi->active_material(s).get();
+      base.material = mi->active_material_ptr(s);
       if (!base.material) base.material = default_material.get();
       base.bones = base.gs->skinned ? bone_texture(*mi, mi->mesh->surfaces[s]) : 0;
       base.fade = fade;
@@ -1298,9 +1303,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const LightSet& lb = light_sets[b.lights];
     return la.count == lb.count && std::equal(la.lights.begin(), la.lights.begin() + la.count, lb.lights.begin());
   };
+  // The comparisons are written out (a tuple's is slower); floats compare as a
+  // tuple's do, so that unordered values count as equal.
   sort_items(opaque_d, [](const Draw& a, const Draw& b) {
-    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
-           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
+    if (a.pass != b.pass) return a.pass < b.pass;
+    if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.gs != b.gs) return a.gs < b.gs;
+    if (a.bones != b.bones) return a.bones < b.bones;
+    if (a.light_key != b.light_key) return a.light_key < b.light_key;
+    return a.fade < b.fade;
   });
   auto merge = [&](std::vector<Draw>& list, bool use_lights) {
     std::vector<Draw>& out = merged;
@@ -1351,8 +1364,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   sort_items(opaque_d, [](const Draw& a, const Draw& b) {
     if (a.writes_depth != b.writes_depth) return a.writes_depth;
     if (!a.writes_depth) return false;  // the others keep their order
-    return std::tie(a.priority, a.group_reach, a.prog, a.material, a.reach) <
-           std::tie(b.priority, b.group_reach, b.prog, b.material, b.reach);
+    if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.group_reach < b.group_reach) return true;
+    if (b.group_reach < a.group_reach) return false;
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    return a.reach < b.reach;
   });
   const std::size_t depth_writers = static_cast<std::size_t>(
       std::count_if(opaque_d.begin(), opaque_d.end(), [](const Draw& d) { return d.writes_depth; }));
@@ -1367,7 +1384,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.own_instance = false;
     }
   sort_items(casters_d, [](const Draw& a, const Draw& b) {
-    return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.gs != b.gs) return a.gs < b.gs;
+    return a.bones < b.bones;
   });
   merge(casters_d, false);
   items_of(opaque_d, opaque);
