@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,7 +219,9 @@ double compare_before(const std::string& view) {
 }
 
 // Measures the current view: frame and fill interleaved, then the pass table.
-void measure(benchmark::State& state, const std::string& view, bool shadows) {
+// `step`, when given, runs before each repetition's game tick (a walk).
+void measure(benchmark::State& state, const std::string& view, bool shadows,
+             const std::function<void()>& step = nullptr) {
   Game& g = the_game();
   engine::Renderer& r = g.window->renderer();
   auto* sun = [&]() -> engine::DirectionalLight3D* {
@@ -239,6 +242,7 @@ void measure(benchmark::State& state, const std::string& view, bool shadows) {
   std::vector<double> iface;
   for (auto _ : state) {
     for (int rep = 0; rep < kReps; ++rep) {
+      if (step) step();
       g.island.tree().iteration(1.0 / 60.0);
       glFinish();
       const double t0 = now_ms();
@@ -262,6 +266,11 @@ void measure(benchmark::State& state, const std::string& view, bool shadows) {
     return median(v) / f;
   };
   state.counters["fills"] = median(frame) / f;
+  if (step) {
+    std::vector<double> sorted = frame;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["fills_p90"] = sorted[sorted.size() * 9 / 10] / f;
+  }
   state.counters["frame_ms"] = median(frame);
   state.counters["fill_ms"] = f;
   state.counters["lp_threads"] = std::atof(std::getenv("LP_NUM_THREADS"));
@@ -296,6 +305,23 @@ static void BM_FrameStartView(benchmark::State& state) {
   measure(state, "start", state.range(0) != 0);
 }
 BENCHMARK(BM_FrameStartView)->Arg(1)->Arg(0)->ArgName("shadows")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The start view while the player runs up the path at 7.5 m/s, at the ten frames a
+// second this rasteriser gives: the shadow fit moves and the kept shadow depth is
+// drawn again now and then. The median and the 90th percentile.
+static void BM_FrameStartViewRunning(benchmark::State& state) {
+  if (!have_window(state)) return;
+  Game& g = the_game();
+  game::Survival* s = g.island.game;
+  const engine::Vec3 start = s->player->global_position();
+  measure(state, "running", true, [&] {
+    s->player->set_position(s->player->global_position() + engine::Vec3(0.0f, 0.0f, -0.75f));
+    s->player->velocity = engine::Vec3(0.0f);
+  });
+  s->player->set_position(start);
+  g.run_frames(4);
+}
+BENCHMARK(BM_FrameStartViewRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One frame's draw list for the start view: walk, cull, lights, sort, merge (CPU,
 // no drawing). Goal: under 1 ms in release.

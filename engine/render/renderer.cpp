@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <initializer_list>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,6 +29,7 @@
 #include "engine/render/label3d.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
+#include "engine/render/mesh_lod.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/shader_source.h"
@@ -61,11 +64,22 @@ Vec3 linear_rgb(const Color& c) { return {srgb_to_linear(c.r), srgb_to_linear(c.
 Vec4 linear_rgba(const Color& c) { return {linear_rgb(c), c.a}; }
 
 constexpr int kMaxFillLights = 3;
+constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
+constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
+// Objects under this many pixels across draw a coarser copy of their mesh: one
+// merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
+// so a merged cell covers at most half a pixel. Meshes of fewer triangles than
+// kLodMinTriangles, wider than kLodMaxSize metres (ground, whose pieces must meet
+// their neighbours exactly) or skinned always draw whole.
+constexpr float kLodPixels = 12.0f;
+constexpr int kLodMinTriangles = 64;
+constexpr float kLodMaxSize = 30.0f;
 
 // Program variants. A software rasteriser runs both sides of a branch for every
 // pixel, so features a draw does not use are compiled out instead of skipped by a
 // uniform: the view's (fog, sun shadow, fill lights), the draw's (point lights,
-// visibility fade) and the standard material's (textures, triplanar, unshaded).
+// visibility fade, billboarding, a node matrix) and the standard material's
+// (textures, triplanar, unshaded, vertex colours).
 enum Variant : std::uint32_t {
   kVSkinned = 1u << 0,
   kVDepth = 1u << 1,
@@ -78,13 +92,17 @@ enum Variant : std::uint32_t {
   kVNormalTex = 1u << 8,
   kVTriplanar = 1u << 9,
   kVUnshaded = 1u << 10,
+  kVBillboard = 1u << 11,
+  kVNodeModel = 1u << 12,  // instances placed relative to a node (multimeshes, local particles)
+  kVVertexColor = 1u << 13,
 };
-constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded;
+constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded | kVVertexColor;
 constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
     {kVSkinned, "SKINNED"},           {kVDepth, "DEPTH_PASS"},       {kVFaded, "FADED"},
     {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
     {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
-    {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},
+    {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},  {kVBillboard, "BILLBOARD"},
+    {kVNodeModel, "NODE_MODEL"},      {kVVertexColor, "STD_VERTEX_COLOR"},
 };
 
 struct FrameBlock {
@@ -154,40 +172,43 @@ struct Item {
   int pass = 0;
   int priority = 0;
   std::size_t triangles = 0;
+  std::uint64_t content = 0;  // the mesh or multimesh and its data version
+  std::uint64_t ident = 0;    // the node and surface it draws
+  AABB box;                   // world bounds (shadow casters)
+  bool moves_vertices = false;  // skinned, or a shader that moves vertices
 };
 
-// One draw while the list is built, sorted and merged (an Item's fields, the
-// matrices and lights by index into the frame's tables).
-struct Draw {
-  GpuSurface* gs = nullptr;
-  Material* material = nullptr;
-  Program* prog = nullptr;
-  std::size_t offset = 0;
-  GLuint bones = 0;
-  GLuint buffer = 0;
-  int count = 1;
-  std::uint32_t model = 0;     // 0: identity
-  std::uint32_t instance = 0;  // the object's own matrix, with own_instance
-  std::uint32_t lights = 0;    // 0: none
-  std::uint64_t light_key = 0;
-  float fade = 1.0f;
-  float depth = 0.0f;
-  float reach = 0.0f;
-  float group_reach = 0.0f;
-  int pass = 0;
-  int priority = 0;
-  bool own_instance = false;
-  bool mergeable = false;
-  bool billboard = false;
-  bool fixed_size = false;
-  bool label = false;
-  bool writes_depth = false;
-};
+std::uint64_t mix64(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
 
-struct LightSet {
-  std::array<int, kMaxOmni> lights{};
-  int count = 0;
-};
+std::uint64_t hash_bytes(std::uint64_t h, const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (; n >= 8; n -= 8, b += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, b, 8);
+    h = mix64(h ^ w);
+  }
+  for (; n > 0; --n, ++b) h = (h ^ *b) * 1099511628211ull;
+  return h;
+}
+
+// What a shadow caster draws: equal signatures on two frames draw the same depth.
+std::uint64_t caster_signature(const Item& it) {
+  std::uint64_t h = 1469598103934665603ull;
+  const void* ptrs[4] = {it.gs, it.material, it.prog, nullptr};
+  h = hash_bytes(h, ptrs, sizeof ptrs);
+  const std::uint64_t nums[3] = {it.content, static_cast<std::uint64_t>(it.buffer), static_cast<std::uint64_t>(it.count)};
+  h = hash_bytes(h, nums, sizeof nums);
+  h = hash_bytes(h, &it.model, sizeof it.model);
+  h = hash_bytes(h, &it.instance, sizeof it.instance);
+  h = hash_bytes(h, &it.fade, sizeof it.fade);
+  const std::uint8_t flags = static_cast<std::uint8_t>((it.billboard ? 1 : 0) | (it.fixed_size ? 2 : 0));
+  return mix64(hash_bytes(h, &flags, 1));
+}
 
 }  // namespace
 
@@ -210,6 +231,56 @@ struct Renderer::Impl {
   std::vector<float> stream;
   GLuint shadow_fbo = 0, shadow_tex = 0;
   int shadow_size = 2048, shadow_alloc = 0;
+  // The depth of the casters that stood still is kept between frames: a frame
+  // whose fit and still casters match copies it and draws only what moves.
+  struct ShadowCache {
+    bool fitted = false;      // `light_vp` and friends below hold a fit
+    bool drawn = false;       // `tex` holds the still casters of `still_key`
+    Mat4 light_vp{1.0f};
+    Vec3 centre{0.0f}, direction{0.0f};
+    float radius = 0.0f, back = 0.0f, texel = 0.0f;
+    int size = 0;
+    std::uint64_t still_key = 0;
+  };
+  // Per view (the owner of its world): the cache and the casters it saw last frame.
+  struct ShadowState {
+    ShadowCache cache;
+    GLuint fbo = 0, tex = 0;            // the still casters' depth
+    GLuint work_fbo = 0, work_tex = 0;  // that plus what moves: the map the colour pass reads
+    int tex_size = 0;
+    // Texel rectangles (x0, y0, x1, y1) the last frame's moving casters drew into
+    // the working map; the still depth is copied back there first.
+    std::vector<glm::ivec4> dirty;
+    // Per caster (node and surface): its last signature, and for how many frames
+    // it has not changed. One that changed lately counts as moving for a while, so
+    // that something moving at a lower rate than the frames are drawn does not
+    // turn still and moving by turns (each turn would draw the still depth again).
+    struct Seen {
+      std::uint64_t signature = 0;
+      std::uint32_t unchanged = 0;
+      std::uint64_t frame = 0;
+    };
+    std::unordered_map<std::uint64_t, Seen> seen;
+    std::uint64_t frames = 0;
+    std::uint64_t last_drawn = 0;  // renderer frame; long unused states are freed
+    ShadowState() = default;
+    ShadowState(const ShadowState&) = delete;
+    ShadowState& operator=(const ShadowState&) = delete;
+    ~ShadowState() {
+      if (!tex || context != current_context() || epoxy_gl_version() <= 0) return;
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteTextures(1, &tex);
+      glDeleteFramebuffers(1, &work_fbo);
+      glDeleteTextures(1, &work_tex);
+    }
+    std::uint64_t context = current_context();
+  };
+  std::unordered_map<ObjectId, ShadowState> shadow_states;
+  std::uint64_t tree_frames = 0;
+  static constexpr std::uint32_t kStillFrames = 8;
+  std::vector<Item> moving_casters;  // drawn over the still ones every frame
+  std::vector<glm::ivec4> moving_rects_;
+  std::vector<std::uint8_t> instance_levels;
   // Per view size: the HDR colour target and the two half-size bloom targets.
   struct ViewTargets {
     Target hdr, glow_a, glow_b;
@@ -326,6 +397,70 @@ struct Renderer::Impl {
     return p;
   }
 
+  // Shader files whose depth can change with nothing else changing (a vertex hook,
+  // a discard): their casters never count as still.
+  std::unordered_map<std::string, bool> depth_varies_by_path;
+  bool depth_varies(Material* m) {
+    auto* cache = static_cast<MaterialPrograms*>(m->gpu_data.get());
+    if (!cache || cache->renderer != serial || !cache->shader) return false;
+    auto it = depth_varies_by_path.find(cache->shader->shader_path);
+    return it == depth_varies_by_path.end() || it->second;
+  }
+
+  // Coarser copies of meshes, made when first drawn small.
+  struct MeshLods {
+    std::weak_ptr<Mesh> mesh;
+    std::uint64_t version = 0;
+    std::shared_ptr<Mesh> level[2];  // 24 and 8 cells across; null: drawn whole
+    std::uint64_t used = 0;
+    std::uint64_t changed = 0;  // frame the mesh's data last changed
+    bool pending = false;       // copies not made yet: the mesh changed lately
+  };
+  static constexpr std::uint64_t kLodSettleFrames = 60;
+  std::unordered_map<const Mesh*, MeshLods> mesh_lods;
+  std::uint64_t lod_frame = 0;
+
+  // The coarser copies of `mesh`, made the first time it is drawn small. A mesh
+  // whose data keeps changing (rebuilt every frame) is drawn whole until it
+  // settles, rather than merged again each time.
+  const MeshLods* lods_of(const std::shared_ptr<Mesh>& mesh) {
+    MeshLods& l = mesh_lods[mesh.get()];
+    l.used = lod_frame;
+    const bool same_mesh = l.mesh.lock() == mesh;
+    if (same_mesh && l.version == mesh->version()) {
+      if (l.pending && lod_frame - l.changed >= kLodSettleFrames) make_lods(l, *mesh);
+      return &l;
+    }
+    const bool lately = same_mesh && lod_frame - l.changed < kLodSettleFrames;
+    l = MeshLods{mesh, mesh->version(), {}, lod_frame, lod_frame, lately};
+    if (!lately) make_lods(l, *mesh);
+    return &l;
+  }
+  void make_lods(MeshLods& l, const Mesh& m) {
+    l.pending = false;
+    const Mesh* mesh = &m;
+    const AABB box = mesh->aabb();
+    const float size = glm::length(box.size);
+    bool skinned = false;
+    for (auto& su : mesh->surfaces) skinned = skinned || !su.joints.empty();
+    if (skinned || mesh->triangle_count() < static_cast<std::size_t>(kLodMinTriangles) || !(size > 0.0f) ||
+        size > kLodMaxSize)
+      return;
+    const float cells[2] = {24.0f, 8.0f};
+    for (int k = 0; k < 2; ++k) {
+      auto coarse = clustered_mesh(*mesh, size / cells[k]);
+      // Kept only when it saves a good share of the triangles.
+      if (coarse && coarse->triangle_count() * 4 < mesh->triangle_count() * 3) l.level[k] = std::move(coarse);
+    }
+  }
+  static int lod_level(const MeshLods* l, float pixels) {
+    if (!l) return 0;
+    if (pixels < kLodPixels / 3.0f && l->level[1]) return 2;
+    if (pixels < kLodPixels && l->level[0]) return 1;
+    return 0;
+  }
+  Mesh* lod_mesh(const MeshLods* l, int level, Mesh* whole) { return level ? l->level[level - 1].get() : whole; }
+
   // Keeps a built program under `key`, or remembers that it failed (logged once).
   Program* keep(const std::string& key, std::unique_ptr<Program> p) {
     if (!p) {
@@ -369,6 +504,8 @@ struct Renderer::Impl {
     for (auto& [bit, name] : kVariantDefines)
       if (variant & bit) defs += std::string("#define ") + name + "\n";
     if (has_function(user, "vertex")) defs += "#define HAS_VERTEX_HOOK\n";
+    if (!path.empty())
+      depth_varies_by_path[path] = has_function(user, "vertex") || user.find("discard") != std::string::npos;
     if (has_function(user, "fragment")) defs += "#define HAS_FRAGMENT_HOOK\n";
     // Source string 1 is the material's file, so compile errors point into it.
     const std::string body = common + globals + "#line 1 1\n" + user + "#line 1 2\n";
@@ -395,23 +532,27 @@ struct Renderer::Impl {
     return keep(key, link_program(head + vert, head + globals + "#line 1 1\n" + user + "#line 1 2\n" + frag, path));
   }
 
-  void ensure_shadow_map() {
-    if (shadow_tex && shadow_alloc == shadow_size) return;
-    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
-    glGenTextures(1, &shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+  // A square depth texture the colour pass can compare against, with its framebuffer.
+  static void make_depth_target(int size, GLuint& fbo, GLuint& tex) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (tex) glDeleteTextures(1, &tex);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     set_linear_clamp();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void ensure_shadow_map() {
+    if (shadow_tex && shadow_alloc == shadow_size) return;
+    make_depth_target(shadow_size, shadow_fbo, shadow_tex);
     shadow_alloc = shadow_size;
   }
 
@@ -527,9 +668,8 @@ struct Renderer::Impl {
     return tex;
   }
 
-  // The nearest omni lights that reach `box`, in light order (so objects lit by the
-  // same lights compare equal and merge); returns the set's hash.
-  static std::uint64_t pick_lights(LightSet& ls, const AABB& box, const std::vector<OmniInfo>& omnis) {
+  void pick_lights(Item& it, const AABB& box, const std::vector<OmniInfo>& omnis) {
+    if (omnis.empty()) return;
     const Vec3 c = box.center();
     const float r = glm::length(box.size) * 0.5f;
     std::array<std::pair<float, int>, kMaxOmni> best{};
@@ -549,27 +689,25 @@ struct Renderer::Impl {
         if (d < worst->first) *worst = {d, i};
       }
     }
+    // In light order, so objects lit by the same lights compare equal (and merge).
     for (int k = 0; k < n; ++k) {
       int v = best[static_cast<std::size_t>(k)].second, j = k;
-      for (; j > 0 && ls.lights[static_cast<std::size_t>(j - 1)] > v; --j)
-        ls.lights[static_cast<std::size_t>(j)] = ls.lights[static_cast<std::size_t>(j - 1)];
-      ls.lights[static_cast<std::size_t>(j)] = v;
+      for (; j > 0 && it.lights[static_cast<std::size_t>(j - 1)] > v; --j)
+        it.lights[static_cast<std::size_t>(j)] = it.lights[static_cast<std::size_t>(j - 1)];
+      it.lights[static_cast<std::size_t>(j)] = v;
     }
-    ls.count = n;
+    it.light_count = n;
     std::uint64_t h = 1469598103934665603ull;
-    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(ls.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
-    return h;
+    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+    it.light_key = h;
   }
 
-  // The frame's lists (kept so their storage is reused), and the tables the draws index.
+  // A stable sort that moves indices, not the (large) items, then places each once.
   std::vector<Item> opaque_items, transparent_items, caster_items;
-  std::vector<Draw> opaque_draws, transparent_draws, caster_draws, sorted, merged;
-  std::vector<Mat4> matrices;
-  std::vector<LightSet> light_sets;
   std::vector<std::uint32_t> sort_order;
-  // A stable sort that moves indices, then places each draw once.
+  std::vector<Item> sorted, merged;
   template <class Less>
-  void sort_items(std::vector<Draw>& items, Less less) {
+  void sort_items(std::vector<Item>& items, Less less) {
     sort_order.resize(items.size());
     for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
     std::stable_sort(sort_order.begin(), sort_order.end(),
@@ -578,38 +716,6 @@ struct Renderer::Impl {
     sorted.reserve(items.size());
     for (std::uint32_t i : sort_order) sorted.push_back(items[i]);
     items.swap(sorted);
-  }
-
-  void items_of(const std::vector<Draw>& draws, std::vector<Item>& items) const {
-    items.resize(draws.size());
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      const Draw& d = draws[i];
-      const LightSet& ls = light_sets[d.lights];
-      Item& it = items[i];
-      it.gs = d.gs;
-      it.material = d.material;
-      it.prog = d.prog;
-      it.bones = d.bones;
-      it.buffer = d.buffer;
-      it.offset = d.offset;
-      it.count = d.count;
-      it.model = matrices[d.model];
-      it.instance = matrices[d.instance];
-      it.own_instance = d.own_instance;
-      it.mergeable = d.mergeable;
-      it.billboard = d.billboard;
-      it.fixed_size = d.fixed_size;
-      it.label = d.label;
-      it.lights = ls.lights;
-      it.light_count = ls.count;
-      it.light_key = d.light_key;
-      it.fade = d.fade;
-      it.depth = d.depth;
-      it.reach = d.reach;
-      it.group_reach = d.group_reach;
-      it.pass = d.pass;
-      it.priority = d.priority;
-    }
   }
 
   std::size_t push_instance(const Mat4& m, const Vec4& color) {
@@ -812,6 +918,7 @@ struct Renderer::Impl {
     if (has_pixels(sm->normal_texture)) v |= kVNormalTex;
     if (sm->triplanar) v |= kVTriplanar;
     if (sm->unshaded) v |= kVUnshaded;
+    if (sm->vertex_color_as_albedo) v |= kVVertexColor;
     return v;
   }
 
@@ -837,7 +944,7 @@ struct Renderer::Impl {
       cache = fresh.get();
     }
     // Depth programs shade nothing: only what moves vertices or drops pixels counts.
-    if (variant & kVDepth) variant &= kVSkinned | kVDepth | kVFaded;
+    if (variant & kVDepth) variant &= kVSkinned | kVDepth | kVFaded | kVNodeModel;
     else variant |= material_variant(cache->standard);
     const MaterialPrograms::Entry* found = nullptr;
     for (auto& e : cache->entries)
@@ -975,68 +1082,78 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       omnis.push_back({o->global_position(), o->omni_range, linear_rgb(o->light_color) * o->light_energy,
                        std::max(0.01f, o->omni_attenuation)});
 
-  // Shadow map fit: a sphere around the near part of the view frustum, snapped to
-  // whole texels so it does not shimmer as the camera moves.
+  // Shadow map fit: a sphere around the camera holding every point within the
+  // shadow distance, snapped to whole texels so it does not shimmer as the camera
+  // moves. Its radius is at least that of a sphere around the near part of the
+  // view frustum (the texel size stays that fit's), so the fit can stay put while
+  // the camera moves inside its margin and the still casters' depth be reused.
   Mat4 light_vp(1.0f);
   Frustum shadow_frustum{};
   float shadow_dist = 0.0f;
+  ShadowState& shadow_state = shadow_states[owner ? owner->id() : ObjectId{}];
+  shadow_state.last_drawn = tree_frames;
+  ShadowCache& cache = shadow_state.cache;
   if (shadows) {
     shadow_dist = std::min(std::max(1.0f, sun->shadow_max_distance), cam_far);
     const Transform3D& ct = camera->global_transform();
     Vec3 fwd = glm::normalize(ct.forward()), right = glm::normalize(ct.right()), up = glm::normalize(ct.up());
     float tan_half = ortho ? 0.0f : std::tan(glm::radians(fov) * 0.5f);
-    std::vector<Vec3> corners;
+    Vec3 corners[8];
+    int nc = 0;
     for (float d : {cam_near, shadow_dist}) {
       float hh = ortho ? camera->size * 0.5f : d * tan_half, hw = hh * aspect;
       for (int sy : {-1, 1})
-        for (int sx : {-1, 1}) corners.push_back(cam_pos + fwd * d + right * (hw * sx) + up * (hh * sy));
+        for (int sx : {-1, 1}) corners[nc++] = cam_pos + fwd * d + right * (hw * sx) + up * (hh * sy);
     }
-    Vec3 centre(0.0f);
-    for (auto& c : corners) centre += c;
-    centre /= float(corners.size());
-    float radius = 0.0f;
-    for (auto& c : corners) radius = std::max(radius, glm::distance(c, centre));
+    Vec3 mid(0.0f);
+    for (auto& c : corners) mid += c;
+    mid /= 8.0f;
+    float radius = shadow_dist * 1.25f;
+    for (auto& c : corners) radius = std::max(radius, glm::distance(c, mid));
     radius = std::ceil(radius * 16.0f) / 16.0f;
     const Vec3 ldir = sun->direction();
-    const Vec3 lup = std::abs(ldir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    Mat4 lview = glm::lookAt(Vec3(0.0f), ldir, lup);
-    Vec4 lc = lview * Vec4(centre, 1.0f);
-    const float texel = 2.0f * radius / float(shadow_size);
-    lc.x = std::floor(lc.x / texel) * texel;
-    lc.y = std::floor(lc.y / texel) * texel;
-    const float back = radius + 200.0f;  // casters behind the view still shade it
-    Mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - back, -lc.z + radius);
-    light_vp = lproj * lview;
+    const bool keep = cache.fitted && cache.size == shadow_size && cache.direction == ldir && cache.radius == radius &&
+                      glm::distance(cam_pos, cache.centre) <= radius - shadow_dist;
+    if (!keep) {
+      const Vec3 lup = std::abs(ldir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+      Mat4 lview = glm::lookAt(Vec3(0.0f), ldir, lup);
+      Vec4 lc = lview * Vec4(cam_pos, 1.0f);
+      const float texel = 2.0f * radius / float(shadow_size);
+      lc.x = std::floor(lc.x / texel) * texel;
+      lc.y = std::floor(lc.y / texel) * texel;
+      const float back = radius + 200.0f;  // casters behind the view still shade it
+      Mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - back, -lc.z + radius);
+      cache.light_vp = lproj * lview;
+      cache.centre = cam_pos;
+      cache.direction = ldir;
+      cache.radius = radius;
+      cache.back = back;
+      cache.texel = texel;
+      cache.size = shadow_size;
+      cache.fitted = true;
+      cache.drawn = false;
+    }
+    light_vp = cache.light_vp;
     shadow_frustum = frustum_from(light_vp);
     const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
     fb.shadow = bias * light_vp;
-    const float depth_range = back + radius;
+    const float depth_range = cache.back + cache.radius;
     fb.shadow_params = Vec4(1.0f / float(shadow_size), std::max(0.0f, sun->shadow_bias) / depth_range * 0.5f,
-                            texel * 1.5f, shadow_dist);
+                            cache.texel * 1.5f, shadow_dist);
     fb.sun_color.w = 1.0f;
   }
 
-  // Build draw items: small Draw records first, so the sorts and merges move
-  // little; the frame's Items are made from them once, at the end.
+  // Build draw items.
+  ++memo_view;
   const std::uint32_t view_variant = (fb.fog.w > 0.0f ? kVFog : 0u) | (shadows ? kVShadows : 0u) |
                                      (fills > 0 ? kVFills : 0u);
-  ++memo_view;
   // Kept between frames so their storage is reused.
   std::vector<Item>& opaque = opaque_items;
   std::vector<Item>& transparent = transparent_items;
   std::vector<Item>& casters = caster_items;
-  std::vector<Draw>& opaque_d = opaque_draws;
-  std::vector<Draw>& transparent_d = transparent_draws;
-  std::vector<Draw>& casters_d = caster_draws;
-  opaque_d.clear();
-  transparent_d.clear();
-  casters_d.clear();
-  matrices.assign(1, Mat4(1.0f));
-  light_sets.assign(1, LightSet{});
-  auto add_matrix = [&](const Mat4& m) {
-    matrices.push_back(m);
-    return static_cast<std::uint32_t>(matrices.size() - 1);
-  };
+  opaque.clear();
+  transparent.clear();
+  casters.clear();
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
     if (vi.visibility_range_end > 0.0f) {
@@ -1046,6 +1163,22 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (m > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
     }
     return box_in_frustum(frustum, box);
+  };
+  // Objects whose bounding sphere covers less than about a pixel and a half are
+  // not drawn: they would light a pixel or two at random, and the rasteriser pays
+  // for every one of their triangles.
+  const float px_per_unit = float(h) / (ortho ? std::max(1e-6f, camera ? camera->size : 1.0f)
+                                              : 2.0f * std::tan(glm::radians(fov) * 0.5f));
+  auto pixels_across = [&](const AABB& box) {
+    const float diameter = glm::length(box.size);
+    if (ortho) return diameter * px_per_unit;
+    return diameter * px_per_unit / std::max(1e-3f, glm::distance(cam_pos, box.center()));
+  };
+  auto too_small = [&](const AABB& box) {
+    const float diameter = glm::length(box.size);
+    if (ortho) return diameter * px_per_unit < kMinPixels;
+    const float d = glm::distance(cam_pos, box.center());
+    return d > diameter && diameter * px_per_unit < kMinPixels * d;
   };
   // A constant-size billboard grows with its distance (1 m seen from 1 m away), so
   // its bounds do too; the visibility range still holds for it.
@@ -1058,55 +1191,42 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     return visibility(vi, local.transformed(t), fade);
   };
-  auto add_caster = [&](Draw base, const AABB& box) {
+  auto add_caster = [&](Item base, const AABB& box) {
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
+    base.box = box;
     Material* m = base.material;
-    base.prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u), nullptr);
+    base.prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
+                                  (base.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
     base.material = m;
     if (!base.prog) return;
+    base.moves_vertices = base.bones != 0 || depth_varies(m);
     base.pass = 0;
-    casters_d.push_back(base);
-  };
-  // The omni lights that reach `box`, once per object (its surfaces and passes share them).
-  auto lights_for = [&](const AABB& box, std::uint64_t& key) {
-    if (omnis.empty()) {
-      key = 0;
-      return 0u;
-    }
-    light_sets.emplace_back();
-    LightSet& ls = light_sets.back();
-    key = pick_lights(ls, box, omnis);
-    return static_cast<std::uint32_t>(light_sets.size() - 1);
+    casters.push_back(base);
   };
   bool adding_label = false;
-  auto add_colour = [&](const Draw& base, const AABB& box, bool mergeable) {
-    std::uint64_t key = 0;
-    const std::uint32_t lights = lights_for(box, key);
-    const int light_count = light_sets[lights].count;
-    const Vec3 centre = box.center();
-    const float depth = (view * Vec4(centre, 1.0f)).z;
-    const float reach = glm::distance(cam_pos, centre) + 0.5f * glm::length(box.size);
+  auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
+    // The lights depend on the bounds alone: picked once for every pass.
+    Item lit = base;
+    pick_lights(lit, box, omnis);
     for_passes(base.material, [&](Material* m, int pass) {
-      Draw it = base;
+      Item it = lit;
       it.material = m;
-      it.lights = lights;
-      it.light_key = key;
-      const StandardMaterial* sm = nullptr;
-      it.prog = program_of(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                            (light_count ? kVOmni : 0u), &sm);
-      if (!it.prog) return;
-      it.pass = pass;
-      it.priority = m->render_priority;
-      it.mergeable = mergeable;
-      it.label = adding_label;
-      it.depth = depth;
-      it.reach = reach;
-      if (sm) {
+      if (auto* sm = standard_of(it.material)) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
       }
-      it.writes_depth = !it.material->no_depth_write;
-      (is_transparent(*it.material) ? transparent_d : opaque_d).push_back(it);
+      it.prog = program_of(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
+                                            (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u) |
+                                            (it.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
+      if (!it.prog) return;
+      it.pass = pass;
+      it.priority = m->render_priority;
+      it.own_instance = base.own_instance;
+      it.mergeable = mergeable;
+      it.label = adding_label;
+      it.depth = (view * Vec4(box.center(), 1.0f)).z;
+      it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
+      (is_transparent(*it.material) ? transparent : opaque).push_back(it);
     });
   };
 
@@ -1125,26 +1245,39 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
-    const bool seen = colour && visibility(*mi, box, fade);
+    const bool seen = colour && visibility(*mi, box, fade) && !too_small(box);
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
-    const std::uint32_t world_m = add_matrix(me.world);
-    const std::size_t surfaces = std::min(mi->mesh->surfaces.size(), gm->surfaces.size());
-    for (std::size_t s = 0; s < surfaces; ++s) {
-      Draw base;
+    const Mat4& world_m = me.world;
+    // The colour pass may draw a coarser copy; the shadow pass draws it whole.
+    GpuMesh* colour_gm = gm;
+    if (seen) {
+      const float px = pixels_across(box);
+      if (px < kLodPixels) {
+        const MeshLods* l = lods_of(mi->mesh);
+        if (const int level = lod_level(l, px)) colour_gm = gpu_mesh(*lod_mesh(l, level, mi->mesh.get()));
+      }
+    }
+    for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
+      Item base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
       base.material = mi->active_material_ptr(s);
       if (!base.material) base.material = default_material.get();
       base.bones = base.gs->skinned ? bone_texture(*mi, mi->mesh->surfaces[s]) : 0;
       base.fade = fade;
+      base.content = mix64(reinterpret_cast<std::uintptr_t>(mi->mesh.get())) ^ mi->mesh->version();
+      base.ident = mix64(mi->id()) ^ s;
       base.instance = world_m;
       base.own_instance = true;
-      if (seen) add_colour(base, box, base.bones == 0);
-      if (seen && mi->material_overlay) {
-        Draw over = base;
-        over.material = mi->material_overlay.get();
-        add_colour(over, box, false);
+      if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
+        Item colour_item = base;
+        colour_item.gs = &colour_gm->surfaces[s];
+        add_colour(colour_item, box, base.bones == 0);
+        if (mi->material_overlay) {
+          colour_item.material = mi->material_overlay.get();
+          add_colour(colour_item, box, false);
+        }
       }
       if (cast) {
         base.mergeable = base.bones == 0;
@@ -1191,19 +1324,68 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       multi.gpu_version = multi.version();
     }
     GpuMesh* gm = gpu_mesh(*multi.mesh);
-    const std::uint32_t model = add_matrix(mm->global_transform().to_mat4());
+    // The colour pass draws only the instances in view (the shadow pass all of
+    // them): those go to the frame's stream unless every one is seen.
+    // Instances by level of detail: 0 whole, 1 and 2 coarser; each level's run goes
+    // to the frame's stream, unless every instance is in view and whole.
+    std::size_t level_offset[3] = {0, 0, 0};
+    int level_count[3] = {n, 0, 0};
+    const MeshLods* lods = nullptr;
+    if (seen && n <= kMaxCulledInstances) {
+      const Transform3D& node_t = mm->global_transform();
+      std::vector<std::uint8_t>& level_of = instance_levels;
+      level_of.assign(static_cast<std::size_t>(n), 255);
+      level_count[0] = 0;
+      for (int i = 0; i < n; ++i) {
+        const AABB ib = gm->bounds.transformed(node_t * multi.transforms()[static_cast<std::size_t>(i)]);
+        if (!box_in_frustum(frustum, ib) || too_small(ib)) continue;
+        const float px = pixels_across(ib);
+        if (px < kLodPixels && !lods) lods = lods_of(multi.mesh);
+        const int level = px < kLodPixels ? lod_level(lods, px) : 0;
+        level_of[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(level);
+        ++level_count[level];
+      }
+      if (level_count[0] < n) {
+        for (int level = 0; level < 3; ++level) {
+          level_offset[level] = stream.size() * sizeof(float);
+          for (int i = 0; i < n && level_count[level] > 0; ++i) {
+            if (level_of[static_cast<std::size_t>(i)] != level) continue;
+            const Vec4 c = multi.use_colors ? linear_rgba(multi.colors()[static_cast<std::size_t>(i)]) : Vec4(1.0f);
+            push_instance(multi.transforms()[static_cast<std::size_t>(i)].to_mat4(), c);
+          }
+        }
+      }
+      if (level_count[0] + level_count[1] + level_count[2] == 0) ++st.culled;
+    }
+    GpuMesh* level_gm[3] = {gm, nullptr, nullptr};
+    for (int level = 1; level < 3; ++level)
+      if (level_count[level] > 0) level_gm[level] = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
-      Draw base;
+      Item base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
       base.material = mm->material_override ? mm->material_override.get() : multi.mesh->surface_material(s).get();
       if (!base.material) base.material = default_material.get();
       base.buffer = buf->id;
       base.count = n;
-      base.model = model;
+      base.content = mix64(reinterpret_cast<std::uintptr_t>(&multi)) ^ multi.version() ^ (mix64(multi.mesh->version()) << 1);
+      base.ident = mix64(mm->id()) ^ s;
+      base.model = mm->global_transform().to_mat4();
       base.fade = fade;
-      if (seen) add_colour(base, box, false);
       if (cast) add_caster(base, box);
+      if (!seen) continue;
+      for (int level = 0; level < 3; ++level) {
+        if (level_count[level] == 0 || s >= level_gm[level]->surfaces.size()) continue;
+        Item it = base;
+        it.gs = &level_gm[level]->surfaces[s];
+        if (it.gs->count == 0) continue;
+        if (level_count[level] < n || level > 0) {
+          it.buffer = 0;
+          it.offset = level_offset[level];
+          it.count = level_count[level];
+        }
+        add_colour(it, box, false);
+      }
     }
   }
 
@@ -1234,9 +1416,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (count++ == 0) first = off;
     }
     GpuMesh* gm = gpu_mesh(mesh);
-    const std::uint32_t model = pp->local_coords ? add_matrix(pp->global_transform().to_mat4()) : 0u;
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
-      Draw base;
+      Item base;
       base.gs = &gm->surfaces[s];
       Material* m = pp->material_override ? pp->material_override.get() : mesh.surface_material(s).get();
       if (!m) {
@@ -1251,7 +1432,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.count = count;
       base.buffer = 0;
       base.billboard = quad;
-      base.model = model;
+      if (pp->local_coords) base.model = pp->global_transform().to_mat4();
       base.fade = fade;
       add_colour(base, box, false);
     }
@@ -1265,10 +1446,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       return false;
     }
     GpuMesh* gm = gpu_mesh(mesh);
-    Draw base;
+    Item base;
     base.gs = &gm->surfaces[0];
     base.material = material;
-    base.instance = add_matrix(vi.global_transform().to_mat4());
+    base.instance = vi.global_transform().to_mat4();
     base.own_instance = true;
     base.fade = fade;
     add_colour(base, local.transformed(vi.global_transform()), true);
@@ -1298,14 +1479,13 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
   // single objects merge into one instanced draw.
-  auto same_lights = [&](const Draw& a, const Draw& b) {
-    const LightSet& la = light_sets[a.lights];
-    const LightSet& lb = light_sets[b.lights];
-    return la.count == lb.count && std::equal(la.lights.begin(), la.lights.begin() + la.count, lb.lights.begin());
+  auto same_lights = [](const Item& a, const Item& b) {
+    return a.light_count == b.light_count &&
+           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
   };
   // The comparisons are written out (a tuple's is slower); floats compare as a
   // tuple's do, so that unordered values count as equal.
-  sort_items(opaque_d, [](const Draw& a, const Draw& b) {
+  sort_items(opaque, [](const Item& a, const Item& b) {
     if (a.pass != b.pass) return a.pass < b.pass;
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.prog != b.prog) return a.prog < b.prog;
@@ -1315,26 +1495,26 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.light_key != b.light_key) return a.light_key < b.light_key;
     return a.fade < b.fade;
   });
-  auto merge = [&](std::vector<Draw>& list, bool use_lights) {
-    std::vector<Draw>& out = merged;
+  auto merge = [&](std::vector<Item>& list, bool use_lights) {
+    std::vector<Item>& out = merged;
     out.clear();
     for (std::size_t i = 0; i < list.size();) {
-      Draw head = list[i];
+      Item head = list[i];
       if (!head.own_instance) {
         out.push_back(head);
         ++i;
         continue;
       }
-      head.offset = push_instance(matrices[head.instance], Vec4(1.0f));
+      head.offset = push_instance(head.instance, head.instance_color);
       head.count = 1;
       std::size_t j = i + 1;
       while (head.mergeable && j < list.size()) {
-        const Draw& o = list[j];
+        const Item& o = list[j];
         if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
             o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
             (use_lights && !same_lights(o, head)))
           break;
-        push_instance(matrices[o.instance], Vec4(1.0f));
+        push_instance(o.instance, o.instance_color);
         head.reach = std::min(head.reach, o.reach);
         ++head.count;
         ++j;
@@ -1345,25 +1525,26 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     list.swap(out);
   };
-  merge(opaque_d, true);
+  merge(opaque, true);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
   // none of them is.
   // Those go front to back, so that early depth tests skip the shading of hidden
   // pixels; by the far side of the bounds: what lies wholly near goes first, and
   // what spreads far (the ground under everything, a cave around the camera) after.
   // Each material's draws stay together, ranked by its nearest one.
+  auto writes_depth = [](const Item& it) { return !it.material->no_depth_write; };
   // (Still sorted by material here, so each one's draws are a run.)
-  for (std::size_t i = 0; i < opaque_d.size();) {
+  for (std::size_t i = 0; i < opaque.size();) {
     std::size_t j = i;
-    float least = opaque_d[i].reach;
-    for (; j < opaque_d.size() && opaque_d[j].prog == opaque_d[i].prog && opaque_d[j].material == opaque_d[i].material;
-         ++j)
-      least = std::min(least, opaque_d[j].reach);
-    for (; i < j; ++i) opaque_d[i].group_reach = least;
+    float least = opaque[i].reach;
+    for (; j < opaque.size() && opaque[j].prog == opaque[i].prog && opaque[j].material == opaque[i].material; ++j)
+      least = std::min(least, opaque[j].reach);
+    for (; i < j; ++i) opaque[i].group_reach = least;
   }
-  sort_items(opaque_d, [](const Draw& a, const Draw& b) {
-    if (a.writes_depth != b.writes_depth) return a.writes_depth;
-    if (!a.writes_depth) return false;  // the others keep their order
+  sort_items(opaque, [&](const Item& a, const Item& b) {
+    const bool wa = writes_depth(a), wb = writes_depth(b);
+    if (wa != wb) return wa;
+    if (!wa) return false;  // the others keep their order
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.group_reach < b.group_reach) return true;
     if (b.group_reach < a.group_reach) return false;
@@ -1371,28 +1552,79 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.material != b.material) return a.material < b.material;
     return a.reach < b.reach;
   });
-  const std::size_t depth_writers = static_cast<std::size_t>(
-      std::count_if(opaque_d.begin(), opaque_d.end(), [](const Draw& d) { return d.writes_depth; }));
-  sort_items(transparent_d, [](const Draw& a, const Draw& b) {
+  const std::size_t depth_writers =
+      static_cast<std::size_t>(std::count_if(opaque.begin(), opaque.end(), writes_depth));
+  sort_items(transparent, [](const Item& a, const Item& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
   });
-  for (auto& it : transparent_d)
+  for (auto& it : transparent)
     if (it.own_instance) {
-      it.offset = push_instance(matrices[it.instance], Vec4(1.0f));
+      it.offset = push_instance(it.instance, it.instance_color);
       it.own_instance = false;
     }
-  sort_items(casters_d, [](const Draw& a, const Draw& b) {
+  sort_items(casters, [](const Item& a, const Item& b) {
     if (a.prog != b.prog) return a.prog < b.prog;
     if (a.material != b.material) return a.material < b.material;
     if (a.gs != b.gs) return a.gs < b.gs;
     return a.bones < b.bones;
   });
-  merge(casters_d, false);
-  items_of(opaque_d, opaque);
-  items_of(transparent_d, transparent);
-  items_of(casters_d, casters);
+  // Casters drawn alike on the last frame count as still; the rest move. The still
+  // ones' key tells whether the kept depth still holds them.
+  std::vector<Item>& moving = moving_casters;
+  moving.clear();
+  std::uint64_t still_key = 0;
+  if (!casters.empty()) {
+    const std::uint64_t frame = ++shadow_state.frames;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < casters.size(); ++i) {
+      Item& it = casters[i];
+      const std::uint64_t sig = caster_signature(it);
+      ShadowState::Seen& seen = shadow_state.seen[it.ident ? it.ident : sig];
+      if (seen.signature != sig || seen.frame + 1 != frame) seen.unchanged = 0;
+      else if (seen.unchanged < kStillFrames) ++seen.unchanged;
+      seen.signature = sig;
+      seen.frame = frame;
+      if (!it.moves_vertices && it.ident && seen.unchanged >= kStillFrames) {
+        still_key += mix64(sig);
+        if (kept != i) casters[kept] = it;
+        ++kept;
+      } else {
+        moving.push_back(it);
+      }
+    }
+    casters.resize(kept);
+    still_key = mix64(still_key ^ kept);
+    // Forget casters gone from the view.
+    if (shadow_state.seen.size() > 2 * casters.size() + 2 * moving.size() + 64)
+      for (auto it = shadow_state.seen.begin(); it != shadow_state.seen.end();)
+        it = it->second.frame == frame ? std::next(it) : shadow_state.seen.erase(it);
+  }
+  // Where the moving casters draw in the map (their bounds seen by the light).
+  std::vector<glm::ivec4>& moving_rects = moving_rects_;
+  moving_rects.clear();
+  for (const Item& it : moving) {
+    // Skinned limbs and shader-moved vertices may reach past the bounds of the
+    // mesh at rest: what a rectangle misses would stay in the map as a ghost.
+    const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
+    const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
+                   c & 4 ? hi_corner.z : lo_corner.z);
+      const Vec4 q = light_vp * Vec4(p, 1.0f);
+      lo = glm::min(lo, Vec2(q));
+      hi = glm::max(hi, Vec2(q));
+    }
+    const float half = 0.5f * float(shadow_size);
+    auto texel = [&](float ndc) { return static_cast<int>(std::floor((ndc + 1.0f) * half)); };
+    glm::ivec4 r(texel(lo.x) - 2, texel(lo.y) - 2, texel(hi.x) + 3, texel(hi.y) + 3);
+    r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
+    if (r.z > r.x && r.w > r.y) moving_rects.push_back(r);
+  }
+  merge(casters, false);
+  merge(moving, false);
   if (!submit) return;
   start_timing();
 
@@ -1425,6 +1657,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 
   // Shadow pass (the map also exists without one: the colour pass samples it).
   ensure_shadow_map();
+  GLuint shadow_sampled = shadow_tex;
   if (shadows) {
     FrameBlock sb = fb;
     sb.view = Mat4(1.0f);
@@ -1433,13 +1666,39 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glBindBuffer(GL_UNIFORM_BUFFER, shadow_ubo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), &sb, GL_STREAM_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, shadow_ubo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, shadow_size, shadow_size);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    draw_list(casters, omnis, true, st);
+    ShadowState& ss = shadow_state;
+    if (!ss.tex || ss.tex_size != shadow_size) {
+      make_depth_target(shadow_size, ss.fbo, ss.tex);
+      make_depth_target(shadow_size, ss.work_fbo, ss.work_tex);
+      ss.tex_size = shadow_size;
+      cache.drawn = false;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ss.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ss.work_fbo);
+    if (!cache.drawn || cache.still_key != still_key) {
+      glBindFramebuffer(GL_FRAMEBUFFER, ss.fbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      draw_list(casters, omnis, true, st);
+      cache.drawn = true;
+      cache.still_key = still_key;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, ss.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ss.work_fbo);
+      glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+      // Only where the last frame's moving casters drew.
+      for (const glm::ivec4& r : ss.dirty)
+        glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    ss.dirty.assign(moving_rects.begin(), moving_rects.end());
+    if (!moving.empty()) {
+      glBindFramebuffer(GL_FRAMEBUFFER, ss.work_fbo);
+      draw_list(moving, omnis, true, st);
+    }
+    shadow_sampled = ss.work_tex;
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   lap(times.shadow);
@@ -1475,7 +1734,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   lap(times.sky);
   // Bound even without shadows: a sampler2DShadow needs a depth texture.
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
-  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glBindTexture(GL_TEXTURE_2D, shadow_sampled);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   std::vector<Item> late_opaque(opaque.begin() + static_cast<std::ptrdiff_t>(depth_writers), opaque.end());
@@ -1661,6 +1920,19 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
   im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last, &top);
   im.frame += im.last;
+  // Coarse copies of meshes gone or not drawn small for a while go.
+  if (++im.lod_frame % 256 == 0)
+    for (auto it = im.mesh_lods.begin(); it != im.mesh_lods.end();) {
+      if (it->second.mesh.expired() || it->second.used + 600 < im.lod_frame) it = im.mesh_lods.erase(it);
+      else ++it;
+    }
+  // Kept shadow depth of views gone or not drawn for a while goes.
+  ++im.tree_frames;
+  for (auto it = im.shadow_states.begin(); it != im.shadow_states.end();) {
+    const bool gone = it->first && !object_db::is_alive(it->first);
+    if (gone || it->second.last_drawn + 120 < im.tree_frames) it = im.shadow_states.erase(it);
+    else ++it;
+  }
   // Targets of sizes no longer drawn (an old window size, a removed viewport) go.
   for (auto it = im.hdr_targets.begin(); it != im.hdr_targets.end();) {
     if (im.hdr_used.count(it->first)) {

@@ -3,7 +3,7 @@ in vec3 v_local_pos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec4 v_instance_color;
+flat in vec4 v_instance_color;  // one value per instance: nothing to interpolate
 
 #define MAX_OMNI 8
 uniform int u_omni_count;

@@ -19,7 +19,7 @@ out vec3 v_local_pos;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec4 v_instance_color;
+flat out vec4 v_instance_color;
 
 #ifdef SKINNED
 mat4 joint_matrix(uint j) {
@@ -45,13 +45,19 @@ void main() {
     NORMAL = mat3(skin) * NORMAL;
   }
 #endif
+#ifdef NODE_MODEL
   MODEL_MATRIX = u_model * a_instance;
+#else
+  MODEL_MATRIX = a_instance;  // u_model is the identity: no matrix product per vertex
+#endif
+#ifdef BILLBOARD
   if (u_billboard != 0) {
     vec3 s = vec3(length(MODEL_MATRIX[0].xyz), length(MODEL_MATRIX[1].xyz), length(MODEL_MATRIX[2].xyz));
     if (u_fixed_size != 0) s *= max(0.0, -(VIEW_MATRIX * vec4(MODEL_MATRIX[3].xyz, 1.0)).z);
     mat3 cam = mat3(INV_VIEW_MATRIX);
     MODEL_MATRIX = mat4(vec4(cam[0] * s.x, 0.0), vec4(cam[1] * s.y, 0.0), vec4(cam[2] * s.z, 0.0), MODEL_MATRIX[3]);
   }
+#endif
   LOCAL_POSITION = VERTEX;
 #ifdef HAS_VERTEX_HOOK
   vertex();
@@ -67,5 +73,5 @@ void main() {
   v_uv = UV;
   v_color = COLOR;
   v_instance_color = INSTANCE_COLOR;
-  gl_Position = PROJECTION_MATRIX * VIEW_MATRIX * world;
+  gl_Position = PROJECTION_MATRIX * (VIEW_MATRIX * world);  // not a matrix product per vertex
 }

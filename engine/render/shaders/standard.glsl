@@ -40,7 +40,9 @@ vec3 vm_unpack_normal(vec4 texel) {
 
 void fragment() {
   vec4 base = u_albedo * INSTANCE_COLOR;
-  if (u_vertex_color != 0) base *= COLOR;
+#ifdef STD_VERTEX_COLOR
+  base *= COLOR;  // otherwise the vertex colours are not even interpolated
+#endif
   vec3 n = NORMAL;
 #ifdef STD_TRIPLANAR
   {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -117,6 +118,60 @@ TEST_F(LitScene, ShadowsFollowTheSunSwitch) {
   EXPECT_LT(luma(a) + 0.15f, luma(b));
 }
 
+// The sun's depth of casters that stand still is kept between frames. Whatever
+// happened before, a frame must look as a fresh renderer draws it.
+TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
+  build(true);
+  auto* box = tree.root()->find_child_of<MeshInstance3D>("Box", false);
+  auto* walker = add_mesh(tree.root(), box_mesh(Vec3(1.0f), plain(Color(0.8f, 0.5f, 0.2f))), Vec3(3, 0.5f, 2), "Walker");
+  // Pixels apart by more than a rounding step from what a fresh renderer draws.
+  auto differing = [&](const Image& img) {
+    std::unique_ptr<Renderer> fresh = Renderer::create();
+    fresh->render_tree(tree, W, H, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const Image want = Renderer::read_framebuffer(W, H);
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const Color a = img.get_pixel(x, y), b = want.get_pixel(x, y);
+        if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8.0f / 255.0f) ++n;
+      }
+    return n;
+  };
+  auto frames = [&](int n) {
+    Image img;
+    for (int i = 0; i < n; ++i) img = frame();
+    return img;
+  };
+  EXPECT_EQ(differing(frames(12)), 0);
+  frame();
+  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0) << "nothing moved: the kept depth is used";
+
+  struct Step {
+    const char* what;
+    std::function<void(int frame)> change;  // called before each of `frames`
+    int frames;
+  };
+  const Step steps[] = {
+      {"a still box moved once", [&](int f) { if (f == 0) box->set_position(Vec3(-3, 1, 1)); }, 1},
+      {"it stands still again", [&](int) {}, 12},
+      {"a box moving every frame leaves no trail", [&](int f) { walker->set_position(Vec3(3.0f - 0.4f * f, 0.5f, 2)); }, 20},
+      {"it stops", [&](int) {}, 12},
+      {"a still box hidden", [&](int f) { if (f == 0) box->set_visible(false); }, 1},
+      {"shown again", [&](int f) { if (f == 0) box->set_visible(true); }, 12},
+      {"the camera walks past the kept fit", [&](int f) { cam->set_position(Vec3(2.0f * f, 6, 12)); }, 30},
+      {"a still box freed", [&](int f) { if (f == 0) box->free_now(); }, 1},
+  };
+  for (const Step& step : steps) {
+    Image img;
+    for (int f = 0; f < step.frames; ++f) {
+      step.change(f);
+      img = frame();
+    }
+    EXPECT_EQ(differing(img), 0) << step.what;
+  }
+}
+
 namespace {
 
 std::shared_ptr<StandardMaterial> unshaded(Color c) {
@@ -187,7 +242,7 @@ TEST_F(RenderFixture, DistinctMeshesSortIntoFewBatchesAndRepeatsMerge) {
   EXPECT_EQ(renderer->stats().batches, 5);
 
   // The same mesh and material on many nodes becomes one instanced draw.
-  auto shared = box_mesh(Vec3(0.3f), mats[0]);
+  auto shared = box_mesh(Vec3(0.8f), mats[0]);  // a few pixels across: smaller ones are not drawn
   for (int i = 0; i < 200; ++i) add_mesh(tree.root(), shared, Vec3(float(i % 20) - 10, 2, float(i / 20) - 5));
   Image img = frame();
   save(img, "batches_500");
@@ -274,6 +329,70 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   far->visibility_range_end = 30.0f;
   frame();
   EXPECT_EQ(renderer->stats().draw_calls, 1);
+}
+
+TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
+  Camera3D* cam = black_stage(tree);
+  // About 1 pixel across at 20 m (not drawn), 4 at 5 m (drawn).
+  add_mesh(tree.root(), box_mesh(Vec3(0.1f), unshaded(Color(1, 0, 0))), Vec3(0, 1, -14));
+  add_mesh(tree.root(), box_mesh(Vec3(0.1f), unshaded(Color(1, 0, 0))), Vec3(0.5f, 1, 1));
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().culled, 1);
+
+  while (tree.root()->child_count() > 0) tree.root()->child(0)->free_now();
+  cam = black_stage(tree);
+  auto mm = std::make_shared<MultiMesh>();
+  mm->mesh = box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0)));
+  const std::vector<Transform3D> placed = {
+      Transform3D::from_position(Vec3(-30, 1, 0)), Transform3D::from_position(Vec3(-2, 1, 0)),
+      Transform3D::from_position(Vec3(0, 1, 0)),   Transform3D::from_position(Vec3(2, 1, 0)),
+      Transform3D::from_position(Vec3(30, 1, 0)),  Transform3D::from_position(Vec3(0, 1, 20)),  // behind
+      Transform3D::from_trs(Vec3(0, 1, -40), Vec3(0.0f), Vec3(0.01f)),                        // too small
+  };
+  mm->set_instance_count(static_cast<int>(placed.size()));
+  for (std::size_t i = 0; i < placed.size(); ++i) mm->set_instance_transform(static_cast<int>(i), placed[i]);
+  tree.root()->add<MultiMeshInstance3D>("Row")->multimesh = mm;
+  Image img = frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().instances, 3);
+  for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
+  // Every instance in view: drawn from the multimesh's own buffer, all of them.
+  mm->set_instance_count(3);
+  for (int i = 0; i < 3; ++i) mm->set_instance_transform(i, placed[static_cast<std::size_t>(i + 1)]);
+  img = frame();
+  EXPECT_EQ(renderer->stats().instances, 3);
+  for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
+}
+
+TEST_F(RenderFixture, ManyTriangleObjectsSeenSmallDrawACoarserCopy) {
+  Camera3D* cam = black_stage(tree);
+  auto ball = sphere_mesh(0.5f, 1.0f, 64, 32, unshaded(Color(0, 1, 0)));
+  const auto whole = static_cast<std::int64_t>(ball->triangle_count());
+  auto* node = add_mesh(tree.root(), ball, Vec3(0, 1, 3));
+  frame();
+  EXPECT_EQ(renderer->stats().triangles, whole) << "near: drawn whole";
+  node->set_position(Vec3(0, 1, -20));  // about 8 pixels across
+  Image img = frame();
+  const std::int64_t far = renderer->stats().triangles;
+  EXPECT_GT(far, 0);
+  EXPECT_LT(far * 4, whole * 3);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
+
+  // A multimesh draws each instance at its own level: one near, one far, one out of view.
+  node->free_now();
+  auto mm = std::make_shared<MultiMesh>();
+  mm->mesh = ball;
+  mm->set_instance_count(3);
+  mm->set_instance_transform(0, Transform3D::from_position(Vec3(0, 1, 3)));
+  mm->set_instance_transform(1, Transform3D::from_position(Vec3(0, 1, -20)));
+  mm->set_instance_transform(2, Transform3D::from_position(Vec3(40, 1, 0)));
+  tree.root()->add<MultiMeshInstance3D>("Balls")->multimesh = mm;
+  img = frame();
+  EXPECT_EQ(renderer->stats().instances, 2);
+  EXPECT_EQ(renderer->stats().triangles, whole + far);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, 3.4f)).g, 0.9f);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
 }
 
 TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {

@@ -1,0 +1,68 @@
+#include "engine/render/mesh_lod.h"
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::int64_t v) {
+  h ^= static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+Surface clustered_surface(const Surface& in, float cell) {
+  if (in.primitive != Surface::Primitive::Triangles || !in.joints.empty() || in.positions.empty()) return in;
+  Surface src = in;
+  if (src.normals.size() != src.positions.size()) src.generate_normals();
+  const std::size_t n = src.positions.size();
+  const bool has_uv = src.uvs.size() == n, has_color = src.colors.size() == n;
+  Surface out;
+  out.primitive = src.primitive;
+  out.material = src.material;
+  std::unordered_map<std::uint64_t, std::uint32_t> cells;
+  std::vector<std::uint32_t> remap(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3& p = src.positions[i];
+    const Vec3& nr = src.normals[i];
+    std::uint64_t h = 1469598103934665603ull;
+    for (int a = 0; a < 3; ++a) h = mix(h, static_cast<std::int64_t>(std::floor(p[a] / cell)));
+    for (int a = 0; a < 3; ++a) h = mix(h, static_cast<std::int64_t>(std::lround(nr[a] * 2.0f)));
+    if (has_color)
+      for (int a = 0; a < 4; ++a) h = mix(h, static_cast<std::int64_t>(std::lround(src.colors[i][a] * 4.0f)));
+    auto [it, fresh] = cells.emplace(h, static_cast<std::uint32_t>(out.positions.size()));
+    if (fresh) {
+      out.positions.push_back(p);
+      out.normals.push_back(nr);
+      if (has_uv) out.uvs.push_back(src.uvs[i]);
+      if (has_color) out.colors.push_back(src.colors[i]);
+    }
+    remap[i] = it->second;
+  }
+  const std::size_t corners = src.indices.empty() ? n : src.indices.size();
+  for (std::size_t t = 0; t + 2 < corners; t += 3) {
+    std::uint32_t v[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t c = src.indices.empty() ? t + k : src.indices[t + k];
+      if (c >= n) return in;  // a bad index: keep the surface as it is
+      v[k] = remap[c];
+    }
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+    out.indices.insert(out.indices.end(), {v[0], v[1], v[2]});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> clustered_mesh(const Mesh& mesh, float cell) {
+  if (!(cell > 0.0f) || !std::isfinite(cell)) return nullptr;
+  auto out = std::make_shared<Mesh>();
+  for (const Surface& s : mesh.surfaces) out->surfaces.push_back(clustered_surface(s, cell));
+  out->touch();
+  return out;
+}
+
+}  // namespace engine
