@@ -40,6 +40,12 @@ public:
     if (auto m = surface_override_material(i)) return m;
     return mesh ? mesh->surface_material(i) : nullptr;
   }
+  // The same without taking a reference (the renderer asks for every surface in every frame).
+  Material* active_material_ptr(std::size_t i) const {
+    if (material_override) return material_override.get();
+    if (i < surface_overrides.size() && surface_overrides[i]) return surface_overrides[i].get();
+    return mesh && i < mesh->surfaces.size() ? mesh->surfaces[i].material.get() : nullptr;
+  }
   AABB aabb() const { return mesh ? mesh->aabb() : AABB{}; }
 };
 

@@ -334,8 +334,15 @@ struct Renderer::Impl {
   std::vector<BoneUpload> bone_uploads;
 
   // Collected per view.
+  struct MeshEntry {
+    MeshInstance3D* node;
+    // The world bounds and matrix, for this transform version and mesh bounds.
+    std::uint64_t transform_version = UINT64_MAX;
+    AABB local, box;
+    Mat4 world{1.0f};
+  };
   struct Scene {
-    std::vector<MeshInstance3D*> meshes;
+    std::vector<MeshEntry> meshes;
     std::vector<MultiMeshInstance3D*> multimeshes;
     std::vector<CPUParticles3D*> particles;
     std::vector<Sprite3D*> sprites;
@@ -343,7 +350,28 @@ struct Renderer::Impl {
     std::vector<OmniLight3D*> omnis;
     std::vector<DirectionalLight3D*> directionals;
     std::vector<SubViewport*> viewports;
+
+    using Marks = std::array<std::size_t, 8>;
+    Marks marks() const {
+      return {meshes.size(),  multimeshes.size(), particles.size(),    sprites.size(),
+              labels.size(), omnis.size(),       directionals.size(), viewports.size()};
+    }
+    // What was added after `m`.
+    Scene since(const Marks& m) const {
+      auto tail = [](const auto& v, std::size_t from) { return std::decay_t<decltype(v)>(v.begin() + static_cast<std::ptrdiff_t>(from), v.end()); };
+      return {tail(meshes, m[0]), tail(multimeshes, m[1]), tail(particles, m[2]),    tail(sprites, m[3]),
+              tail(labels, m[4]), tail(omnis, m[5]),       tail(directionals, m[6]), tail(viewports, m[7])};
+    }
   };
+  struct Segment {
+    std::uint64_t stamp = 0;
+    ObjectId id = kInvalidObjectId;  // tells a freed node from a new one at its address
+    std::size_t walked = 0;          // nodes below
+    Scene scene;
+  };
+  static constexpr std::size_t kKeptWalk = 32;  // smaller subtrees are walked again
+  std::unordered_map<const Node*, Segment> segments;
+  std::uint64_t prune_clock = 0;
 
   // The context this renderer's own objects live in.
   const std::uint64_t context = current_context();
@@ -560,10 +588,30 @@ struct Renderer::Impl {
   }
 
   // Walks a world's nodes. Hidden 3D subtrees are skipped; nodes that own another
-  // world (viewports) are collected but not entered.
-  void collect(Node* n, Scene& sc) {
+  // world (viewports) are collected but not entered. The nodes' own fields (a mesh,
+  // a text) are looked at when drawing, so a kept walk stays right when they change.
+  //
+  // What a subtree's walk found is kept while its stamp holds (Node::subtree_stamp):
+  // a frame walks only the subtrees that changed since. The owner's own walk is
+  // always kept, with the per-mesh bounds cached in it.
+  Scene& collect(Node* owner) {
+    Segment& seg = segments[owner];
+    if (seg.stamp != owner->subtree_stamp()) {
+      Scene fresh;
+      seg.walked = walk(owner, fresh);
+      seg.scene = std::move(fresh);
+      seg.stamp = owner->subtree_stamp();
+      seg.id = owner->id();
+    }
+    return seg.scene;
+  }
+
+  // The nodes walked below `n` (its children's subtrees) into `sc`.
+  std::size_t walk(Node* n, Scene& sc) {
+    std::size_t walked = 0;
     for (auto& up : n->children()) {
       Node* c = up.get();
+      ++walked;
       const Node::DrawKind kind = c->draw_kind();
       // Only plain nodes own worlds (viewports); 3D nodes are asked no more.
       if (kind == Node::DrawKind::None && c->own_world_3d()) {
@@ -573,26 +621,57 @@ struct Renderer::Impl {
       if (kind != Node::DrawKind::None) {
         if (!static_cast<Node3D*>(c)->visible()) continue;
         switch (kind) {
-          case Node::DrawKind::Mesh:
-            if (auto* mi = static_cast<MeshInstance3D*>(c); mi->mesh) sc.meshes.push_back(mi);
-            break;
-          case Node::DrawKind::MultiMesh:
-            if (auto* mm = static_cast<MultiMeshInstance3D*>(c); mm->multimesh && mm->multimesh->mesh)
-              sc.multimeshes.push_back(mm);
-            break;
+          case Node::DrawKind::Mesh: sc.meshes.push_back(MeshEntry{static_cast<MeshInstance3D*>(c), UINT64_MAX, {}, {}, Mat4(1.0f)}); break;
+          case Node::DrawKind::MultiMesh: sc.multimeshes.push_back(static_cast<MultiMeshInstance3D*>(c)); break;
           case Node::DrawKind::Particles: sc.particles.push_back(static_cast<CPUParticles3D*>(c)); break;
-          case Node::DrawKind::Sprite:
-            if (auto* sp = static_cast<Sprite3D*>(c); sp->texture) sc.sprites.push_back(sp);
-            break;
-          case Node::DrawKind::Label:
-            if (auto* lb = static_cast<Label3D*>(c); !lb->text.empty()) sc.labels.push_back(lb);
-            break;
+          case Node::DrawKind::Sprite: sc.sprites.push_back(static_cast<Sprite3D*>(c)); break;
+          case Node::DrawKind::Label: sc.labels.push_back(static_cast<Label3D*>(c)); break;
           case Node::DrawKind::OmniLight: sc.omnis.push_back(static_cast<OmniLight3D*>(c)); break;
           case Node::DrawKind::DirectionalLight: sc.directionals.push_back(static_cast<DirectionalLight3D*>(c)); break;
           default: break;
         }
       }
-      collect(c, sc);
+      if (!c->children().empty()) walked += walk_kept(c, sc);
+    }
+    return walked;
+  }
+
+  // As walk(), reusing (or keeping, when large) the subtree's earlier result.
+  std::size_t walk_kept(Node* n, Scene& sc) {
+    if (auto it = segments.find(n); it != segments.end() && it->second.stamp == n->subtree_stamp()) {
+      append(sc, it->second.scene);
+      return it->second.walked;
+    }
+    const Scene::Marks from = sc.marks();
+    const std::size_t walked = walk(n, sc);
+    if (walked >= kKeptWalk) {
+      Segment& seg = segments[n];
+      seg.stamp = n->subtree_stamp();
+      seg.id = n->id();
+      seg.walked = walked;
+      seg.scene = sc.since(from);
+    }
+    return walked;
+  }
+
+  static void append(Scene& to, const Scene& from) {
+    auto add = [](auto& a, const auto& b) { a.insert(a.end(), b.begin(), b.end()); };
+    add(to.meshes, from.meshes);
+    add(to.multimeshes, from.multimeshes);
+    add(to.particles, from.particles);
+    add(to.sprites, from.sprites);
+    add(to.labels, from.labels);
+    add(to.omnis, from.omnis);
+    add(to.directionals, from.directionals);
+    add(to.viewports, from.viewports);
+  }
+
+  // Drops the kept walks of freed nodes now and then (called between frames).
+  void prune_segments() {
+    if (++prune_clock % 256 != 0) return;
+    for (auto it = segments.begin(); it != segments.end();) {
+      if (object_db::get(it->second.id) != it->first) it = segments.erase(it);
+      else ++it;
     }
   }
 
@@ -627,8 +706,13 @@ struct Renderer::Impl {
     std::array<std::pair<float, int>, kMaxOmni> best{};
     int n = 0;
     for (int i = 0; i < static_cast<int>(omnis.size()); ++i) {
-      float d = glm::distance(c, omnis[static_cast<std::size_t>(i)].position) - r;
-      if (d >= omnis[static_cast<std::size_t>(i)].range) continue;
+      const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
+      // Plainly out of reach (squared, with a margin for rounding): no square root.
+      const Vec3 off = c - o.position;
+      const float reach = (o.range + r) * 1.001f + 1e-3f;
+      if (o.range + r >= 0.0f && glm::dot(off, off) > reach * reach) continue;
+      float d = glm::distance(c, o.position) - r;
+      if (d >= o.range) continue;
       if (n < kMaxOmni) {
         best[static_cast<std::size_t>(n++)] = {d, i};
       } else {
@@ -913,6 +997,34 @@ struct Renderer::Impl {
     return found->program;
   }
 
+  // program_for's answers within one view (many draws share a material), with the
+  // drawn material and, when it is one, its standard material.
+  struct ProgramMemo {
+    Material* asked = nullptr;
+    std::uint32_t variant = 0;
+    std::uint64_t view = 0;
+    Material* drawn = nullptr;
+    Program* program = nullptr;
+    const StandardMaterial* standard = nullptr;
+  };
+  std::array<ProgramMemo, 1024> program_memo{};
+  std::uint64_t memo_view = 0;
+  Program* program_of(Material*& m, std::uint32_t variant, const StandardMaterial** standard) {
+    const std::size_t slot = ((reinterpret_cast<std::uintptr_t>(m) >> 4) ^ (variant * 0x9E3779B1u)) & (program_memo.size() - 1);
+    ProgramMemo& e = program_memo[slot];
+    if (e.view != memo_view || e.asked != m || e.variant != variant) {
+      e.asked = m;
+      e.variant = variant;
+      e.view = memo_view;
+      e.program = program_for(m, variant);
+      e.drawn = m;
+      e.standard = standard_of(m);
+    }
+    m = e.drawn;
+    if (standard) *standard = e.standard;
+    return e.program;
+  }
+
   // `collected`: the owner's nodes when already walked (saves a second walk).
   void render_view(Node* owner, World3D* world, Camera3D* camera, std::shared_ptr<Environment> env, int w, int h,
                    GLuint out_fbo, double time, bool transparent_bg, bool out_is_srgb_texture, RenderStats& st,
@@ -929,10 +1041,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   st.views = 1;
   if (w <= 0 || h <= 0) return;
   // Without a camera only the background is drawn.
-  Scene walked;
-  if (owner && camera && !collected) collect(owner, walked);
+  if (owner && camera && !collected) collected = &collect(owner);
   Scene empty;
-  Scene& sc = !camera ? empty : collected ? *collected : walked;
+  Scene& sc = !camera || !collected ? empty : *collected;
   (void)world;
   bones_used.clear();
   bone_uploads.clear();
@@ -1064,6 +1175,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   // Build draw items.
+  ++memo_view;
   const std::uint32_t view_variant = (fb.fog.w > 0.0f ? kVFog : 0u) | (shadows ? kVShadows : 0u) |
                                      (fills > 0 ? kVFills : 0u);
   // Kept between frames so their storage is reused.
@@ -1114,8 +1226,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
     base.box = box;
     Material* m = base.material;
-    base.prog = program_for(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
-                                   (base.model != Mat4(1.0f) ? kVNodeModel : 0u));
+    base.prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
+                                  (base.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
     base.material = m;
     if (!base.prog) return;
     base.moves_vertices = base.bones != 0 || depth_varies(m);
@@ -1124,17 +1236,19 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   };
   bool adding_label = false;
   auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
+    // The lights depend on the bounds alone: picked once for every pass.
+    Item lit = base;
+    pick_lights(lit, box, omnis);
     for_passes(base.material, [&](Material* m, int pass) {
-      Item it = base;
+      Item it = lit;
       it.material = m;
-      pick_lights(it, box, omnis);
       if (auto* sm = standard_of(it.material)) {
         it.billboard = it.billboard || sm->billboard;
         it.fixed_size = sm->fixed_size;
       }
-      it.prog = program_for(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                             (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u) |
-                                             (it.model != Mat4(1.0f) ? kVNodeModel : 0u));
+      it.prog = program_of(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
+                                            (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u) |
+                                            (it.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
       if (!it.prog) return;
       it.pass = pass;
       it.priority = m->render_priority;
@@ -1147,16 +1261,25 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     });
   };
 
-  for (auto* mi : sc.meshes) {
+  for (MeshEntry& me : sc.meshes) {
+    MeshInstance3D* mi = me.node;
+    if (!mi->mesh) continue;
     GpuMesh* gm = gpu_mesh(*mi->mesh);
-    const AABB box = gm->bounds.transformed(mi->global_transform());
+    if (me.transform_version != mi->transform_version() || me.local.position != gm->bounds.position ||
+        me.local.size != gm->bounds.size) {
+      me.transform_version = mi->transform_version();
+      me.local = gm->bounds;
+      me.box = gm->bounds.transformed(mi->global_transform());
+      me.world = mi->global_transform().to_mat4();
+    }
+    const AABB& box = me.box;
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
     const bool seen = colour && visibility(*mi, box, fade) && !too_small(box);
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
-    const Mat4 world_m = mi->global_transform().to_mat4();
+    const Mat4& world_m = me.world;
     // Either pass may draw a coarser copy: the colour pass by the object's size on
     // screen, the shadow pass by its size in shadow map texels.
     GpuMesh* colour_gm = gm;
@@ -1173,7 +1296,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       Item base;
       base.gs = &gm->surfaces[s];
       if (base.gs->count == 0) continue;
-      base.material = mi->active_material(s).get();
+      base.material = mi->active_material_ptr(s);
       if (!base.material) base.material = default_material.get();
       base.bones = base.gs->skinned ? bone_texture(*mi, mi->mesh->surfaces[s]) : 0;
       base.fade = fade;
@@ -1199,6 +1322,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   }
 
   for (auto* mm : sc.multimeshes) {
+    if (!mm->multimesh || !mm->multimesh->mesh) continue;
     MultiMesh& multi = *mm->multimesh;
     const int n = multi.visible_instance_count();
     if (n <= 0) continue;
@@ -1367,11 +1491,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     return true;
   };
   for (auto* sp : sc.sprites)
-    add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
+    if (sp->texture) add_flat(*sp, *sp->draw_mesh(), sp->draw_material().get(), sp->aabb(), sp->fixed_size && sp->billboard);
 
   // Labels: one quad each showing its laid-out text, drawn with the transparent
   // items (alpha blended, back to front).
   for (auto* lb : sc.labels) {
+    if (lb->text.empty()) continue;
     // The range check first: a far label is not laid out at all.
     if (lb->visibility_range_end > 0.0f &&
         glm::distance(cam_pos, lb->global_position()) > lb->visibility_range_end) {
@@ -1393,9 +1518,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     return a.light_count == b.light_count &&
            std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
   };
+  // The comparisons are written out (a tuple's is slower); floats compare as a
+  // tuple's do, so that unordered values count as equal.
   sort_items(opaque, [](const Item& a, const Item& b) {
-    return std::tie(a.pass, a.priority, a.prog, a.material, a.gs, a.bones, a.light_key, a.fade) <
-           std::tie(b.pass, b.priority, b.prog, b.material, b.gs, b.bones, b.light_key, b.fade);
+    if (a.pass != b.pass) return a.pass < b.pass;
+    if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.gs != b.gs) return a.gs < b.gs;
+    if (a.bones != b.bones) return a.bones < b.bones;
+    if (a.light_key != b.light_key) return a.light_key < b.light_key;
+    return a.fade < b.fade;
   });
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
     std::vector<Item>& out = merged;
@@ -1447,8 +1580,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const bool wa = writes_depth(a), wb = writes_depth(b);
     if (wa != wb) return wa;
     if (!wa) return false;  // the others keep their order
-    return std::tie(a.priority, a.group_reach, a.prog, a.material, a.reach) <
-           std::tie(b.priority, b.group_reach, b.prog, b.material, b.reach);
+    if (a.priority != b.priority) return a.priority < b.priority;
+    if (a.group_reach < b.group_reach) return true;
+    if (b.group_reach < a.group_reach) return false;
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    return a.reach < b.reach;
   });
   const std::size_t depth_writers =
       static_cast<std::size_t>(std::count_if(opaque.begin(), opaque.end(), writes_depth));
@@ -1463,7 +1600,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.own_instance = false;
     }
   sort_items(casters, [](const Item& a, const Item& b) {
-    return std::tie(a.prog, a.material, a.gs, a.bones) < std::tie(b.prog, b.material, b.gs, b.bones);
+    if (a.prog != b.prog) return a.prog < b.prog;
+    if (a.material != b.material) return a.material < b.material;
+    if (a.gs != b.gs) return a.gs < b.gs;
+    return a.bones < b.bones;
   });
   // Casters drawn alike on the last frame count as still; the rest move. The still
   // ones' key tells whether the kept depth still holds them.
@@ -1758,8 +1898,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 void Renderer::Impl::render_viewport(SubViewport& vp, double time, RenderStats& total) {
   if (vp.update_mode == SubViewport::UpdateMode::Disabled) return;
   // Nested viewports first: their textures may show here.
-  Scene inner;
-  collect(&vp, inner);
+  Scene& inner = collect(&vp);
   for (auto* v : inner.viewports) render_viewport(*v, time, total);
   auto* target = static_cast<ViewportTarget*>(vp.gpu_target.get());
   if (!target || target->context != current_context()) {
@@ -1814,8 +1953,8 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   Impl& im = *impl_;
   im.frame = RenderStats{};
   im.hdr_used.clear();
-  Impl::Scene top;
-  im.collect(tree.root(), top);
+  im.prune_segments();
+  Impl::Scene& top = im.collect(tree.root());
   im.times = PassTimes{};
   im.start_timing();
   for (auto* vp : top.viewports) im.render_viewport(*vp, tree.time(), im.frame);
@@ -1868,8 +2007,8 @@ const PassTimes& Renderer::pass_times() const { return impl_->times; }
 
 void Renderer::build_draw_list(SceneTree& tree, int width, int height) {
   Impl& im = *impl_;
-  Impl::Scene top;
-  im.collect(tree.root(), top);
+  im.prune_segments();
+  Impl::Scene& top = im.collect(tree.root());
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);

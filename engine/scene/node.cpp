@@ -7,11 +7,20 @@
 
 namespace engine {
 
-Node::Node(std::string name) : id_(object_db::register_object(this)), name_(std::move(name)) {}
+namespace {
+std::uint64_t next_stamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+}  // namespace
+
+Node::Node(std::string name)
+    : id_(object_db::register_object(this)), name_(std::move(name)), subtree_stamp_(next_stamp()) {}
 
 Node::Node(const Node& o)
     : id_(object_db::register_object(this)),
       name_(o.name_),
+      subtree_stamp_(next_stamp()),
       groups_(o.groups_),
       meta_(o.meta_),
       process_mode_(o.process_mode_),
@@ -32,6 +41,11 @@ Node::~Node() {
 
 void Node::set_name(std::string name) { name_ = std::move(name); }
 
+void Node::mark_subtree_changed() {
+  const std::uint64_t stamp = next_stamp();
+  for (Node* at = this; at; at = at->parent_) at->subtree_stamp_ = stamp;
+}
+
 void Node::add_stepping(std::ptrdiff_t n) {
   for (Node* at = this; at; at = at->parent_) at->stepping_below_ += static_cast<std::size_t>(n);
 }
@@ -49,6 +63,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
   Node* c = child.get();
   c->parent_ = this;
   children_.push_back(std::move(child));
+  mark_subtree_changed();
   if (c->stepping_below_) add_stepping(static_cast<std::ptrdiff_t>(c->stepping_below_));
   c->_parent_changed();
   _child_added(c);
@@ -67,6 +82,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
   it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
+  mark_subtree_changed();
   if (out->stepping_below_) add_stepping(-static_cast<std::ptrdiff_t>(out->stepping_below_));
   out->parent_ = nullptr;
   out->_parent_changed();
@@ -104,6 +120,7 @@ void Node::move_child(Node* child, std::size_t to) {
   auto owned = std::move(children_[from]);
   children_.erase(children_.begin() + from);
   children_.insert(children_.begin() + static_cast<long>(to), std::move(owned));
+  mark_subtree_changed();
 }
 
 bool Node::is_ancestor_of(const Node* other) const {

@@ -63,6 +63,11 @@ public:
   const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
   int index_in_parent() const;
   void move_child(Node* child, std::size_t to_index);
+  // Changes whenever this subtree's shape or visibility changes: a child added,
+  // removed or moved anywhere below, a 3D node below shown or hidden. Stamps are
+  // unique in the process (a new node starts with a fresh one), so a cache kept
+  // for (node, stamp) never matches another subtree or a later state of this one.
+  std::uint64_t subtree_stamp() const { return subtree_stamp_; }
   bool is_ancestor_of(const Node* other) const;
 
   // First direct child with this name, or with recursive, the first in depth-first order.
@@ -155,6 +160,8 @@ protected:
   virtual void _child_removed(Node* /*child*/) {}
   // Called after the node's parent changed or its ancestors moved (3D transforms use it).
   virtual void _parent_changed() {}
+  // Gives this node and its ancestors a new subtree stamp.
+  void mark_subtree_changed();
 
 private:
   friend class SceneTree;
@@ -167,6 +174,7 @@ private:
   Node* parent_ = nullptr;
   SceneTree* tree_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
+  std::uint64_t subtree_stamp_;
   std::vector<std::string> groups_;
   std::unordered_map<std::string, std::any> meta_;
   ProcessMode process_mode_ = ProcessMode::Inherit;

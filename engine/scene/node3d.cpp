@@ -76,6 +76,7 @@ void Node3D::look_at(const Vec3& target, const Vec3& up) {
 void Node3D::set_visible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
+  mark_subtree_changed();
   _visibility_changed();
   visibility_changed.emit();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_tree.h"
@@ -333,6 +334,48 @@ TEST(Node3D, GlobalTransformFollowsAncestorsAndVisibility) {
   c->look_at({5, 5, 0});
   EXPECT_NEAR(glm::distance(glm::normalize(c->global_transform().forward()), Vec3(0, 0, -1)), 0.0f, 1e-4f);
   EXPECT_NEAR(glm::distance(c->global_position(), Vec3(5, 5, 5)), 0.0f, 1e-4f);
+}
+
+// Renderers keep a subtree's walk while its stamp holds: every change of shape or
+// visibility below a node gives it and its ancestors a new stamp, and nothing else does.
+TEST(Node, SubtreeStampChangesWithShapeAndVisibilityBelow) {
+  SceneTree tree;
+  auto* top = tree.root()->add<Node3D>("top");
+  auto* left = top->add<Node3D>("left");
+  auto* leaf = left->add<Node3D>("leaf");
+  auto* right = top->add<Node3D>("right");
+  auto* other = right->add<Node3D>("other");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool changes;  // the stamps of leaf's ancestors
+  };
+  const std::vector<Case> cases = {
+      {"child added", [&] { leaf->add<Node>("new"); }, true},
+      {"child removed", [&] { leaf->find_child("new", false)->free_now(); }, true},
+      {"child moved", [&] { left->add<Node>("second"); left->move_child(leaf, 1); }, true},
+      {"hidden", [&] { leaf->hide(); }, true},
+      {"shown", [&] { leaf->show(); }, true},
+      {"moved in space", [&] { leaf->set_position(Vec3(1, 2, 3)); }, false},
+      {"renamed", [&] { leaf->set_name("renamed"); }, false},
+      {"shown while shown", [&] { leaf->show(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t root0 = tree.root()->subtree_stamp(), top0 = top->subtree_stamp(),
+                        left0 = left->subtree_stamp(), right0 = right->subtree_stamp(),
+                        other0 = other->subtree_stamp();
+    c.change();
+    EXPECT_EQ(tree.root()->subtree_stamp() != root0, c.changes);
+    EXPECT_EQ(top->subtree_stamp() != top0, c.changes);
+    EXPECT_EQ(left->subtree_stamp() != left0, c.changes);
+    EXPECT_EQ(right->subtree_stamp(), right0);  // a sibling's subtree keeps its stamp
+    EXPECT_EQ(other->subtree_stamp(), other0);
+  }
+  // A new node (a copy too) never starts with a stamp an earlier node had.
+  const std::uint64_t latest = tree.root()->subtree_stamp();
+  EXPECT_GT(top->add<Node>("fresh")->subtree_stamp(), latest);
+  EXPECT_GT(top->duplicate()->subtree_stamp(), tree.root()->subtree_stamp());
 }
 
 TEST(Node, DuplicateCopiesSubtreeMetadataAndGroups) {
