@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "engine/core/hash.h"
+
 namespace engine {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h, std::int64_t v) {
-  h ^= static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  return h;
-}
+std::uint64_t mix(std::uint64_t h, std::int64_t v) { return mix64(h ^ static_cast<std::uint64_t>(v)); }
 
 Surface clustered_surface(const Surface& in, float cell) {
   if (in.primitive != Surface::Primitive::Triangles || !in.joints.empty() || in.positions.empty()) return in;

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <limits>
 #include <map>
 #include <regex>
 #include <initializer_list>
@@ -20,6 +20,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/anim/skeleton3d.h"
+#include "engine/core/hash.h"
 #include "engine/render/bloom_kernel.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/cpu_particles3d.h"
@@ -188,24 +189,6 @@ struct Item {
   bool moves_vertices = false;  // skinned, or a shader that moves vertices
 };
 
-std::uint64_t mix64(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
-std::uint64_t hash_bytes(std::uint64_t h, const void* p, std::size_t n) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  for (; n >= 8; n -= 8, b += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, b, 8);
-    h = mix64(h ^ w);
-  }
-  for (; n > 0; --n, ++b) h = (h ^ *b) * 1099511628211ull;
-  return h;
-}
-
 // What a shadow caster draws: equal signatures on two frames draw the same depth.
 std::uint64_t caster_signature(const Item& it) {
   std::uint64_t h = 1469598103934665603ull;
@@ -239,8 +222,8 @@ struct Renderer::Impl {
   GLuint stream_vbo = 0;
   std::size_t stream_capacity = 0;
   std::vector<float> stream;
-  GLuint shadow_fbo = 0, shadow_tex = 0;
-  int shadow_size = 2048, shadow_alloc = 0;
+  GLuint no_shadow_tex = 0;  // bound when a view has no sun shadow: the sampler needs a depth texture
+  int shadow_size = 2048;
   // The depth of the casters that stood still is kept between frames: a frame
   // whose fit and still casters match copies it and draws only what moves.
   struct ShadowCache {
@@ -382,8 +365,7 @@ struct Renderer::Impl {
     glDeleteBuffers(1, &frame_ubo);
     glDeleteBuffers(1, &shadow_ubo);
     if (stream_vbo) glDeleteBuffers(1, &stream_vbo);
-    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
-    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    if (no_shadow_tex) glDeleteTextures(1, &no_shadow_tex);
     for (auto& [k, t] : hdr_targets) t.release();
     for (auto& [id, tex] : bone_textures) glDeleteTextures(1, &tex);
   }
@@ -490,7 +472,7 @@ struct Renderer::Impl {
     if (pixels < kLodPixels && l->level[0]) return 1;
     return 0;
   }
-  Mesh* lod_mesh(const MeshLods* l, int level, Mesh* whole) { return level ? l->level[level - 1].get() : whole; }
+  static Mesh* lod_mesh(const MeshLods* l, int level, Mesh* whole) { return level ? l->level[level - 1].get() : whole; }
 
   // Keeps a built program under `key`, or remembers that it failed (logged once).
   Program* keep(const std::string& key, std::unique_ptr<Program> p) {
@@ -581,10 +563,13 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  void ensure_shadow_map() {
-    if (shadow_tex && shadow_alloc == shadow_size) return;
-    make_depth_target(shadow_size, shadow_fbo, shadow_tex);
-    shadow_alloc = shadow_size;
+  GLuint placeholder_depth() {
+    if (!no_shadow_tex) {
+      GLuint fbo = 0;
+      make_depth_target(1, fbo, no_shadow_tex);
+      glDeleteFramebuffers(1, &fbo);
+    }
+    return no_shadow_tex;
   }
 
   // Walks a world's nodes. Hidden 3D subtrees are skipped; nodes that own another
@@ -1200,16 +1185,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   // for every one of their triangles.
   const float px_per_unit = float(h) / (ortho ? std::max(1e-6f, camera ? camera->size : 1.0f)
                                               : 2.0f * std::tan(glm::radians(fov) * 0.5f));
+  // Unbounded when the camera is as close as the sphere is wide (it fills the view).
   auto pixels_across = [&](const AABB& box) {
     const float diameter = glm::length(box.size);
     if (ortho) return diameter * px_per_unit;
-    return diameter * px_per_unit / std::max(1e-3f, glm::distance(cam_pos, box.center()));
-  };
-  auto too_small = [&](const AABB& box) {
-    const float diameter = glm::length(box.size);
-    if (ortho) return diameter * px_per_unit < kMinPixels;
     const float d = glm::distance(cam_pos, box.center());
-    return d > diameter && diameter * px_per_unit < kMinPixels * d;
+    return d > diameter ? diameter * px_per_unit / d : std::numeric_limits<float>::infinity();
   };
   // A constant-size billboard grows with its distance (1 m seen from 1 m away), so
   // its bounds do too; the visibility range still holds for it.
@@ -1276,7 +1257,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const bool cast = mi->cast_shadow != VisualInstance3D::ShadowCasting::Off;
     const bool colour = mi->cast_shadow != VisualInstance3D::ShadowCasting::ShadowsOnly;
     float fade = 1.0f;
-    const bool seen = colour && visibility(*mi, box, fade) && !too_small(box);
+    const bool in_view = colour && visibility(*mi, box, fade);
+    const float px = in_view ? pixels_across(box) : 0.0f;
+    const bool seen = in_view && px >= kMinPixels;
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
     const Mat4& world_m = me.world;
@@ -1284,13 +1267,14 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     // screen, the shadow pass by its size in shadow map texels.
     GpuMesh* colour_gm = gm;
     GpuMesh* caster_gm = gm;
-    auto coarser = [&](float px) {
-      if (px >= kLodPixels) return gm;
-      const MeshLods* l = lods_of(mi->mesh);
-      const int level = lod_level(l, px);
-      return level ? gpu_mesh(*lod_mesh(l, level, mi->mesh.get())) : gm;
+    const MeshLods* lods = nullptr;
+    auto coarser = [&](float size_px) {
+      if (size_px >= kLodPixels) return gm;
+      if (!lods) lods = lods_of(mi->mesh);
+      const int level = lod_level(lods, size_px);
+      return level ? gpu_mesh(*lod_mesh(lods, level, mi->mesh.get())) : gm;
     };
-    if (seen) colour_gm = coarser(pixels_across(box));
+    if (seen) colour_gm = coarser(px);
     if (cast && shadows) caster_gm = coarser(glm::length(box.size) / cache.texel);
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
@@ -1373,8 +1357,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       level_count[0] = 0;
       for (int i = 0; i < n; ++i) {
         const AABB ib = gm->bounds.transformed(node_t * multi.transforms()[static_cast<std::size_t>(i)]);
-        if (!box_in_frustum(frustum, ib) || too_small(ib)) continue;
+        if (!box_in_frustum(frustum, ib)) continue;
         const float px = pixels_across(ib);
+        if (px < kMinPixels) continue;
         if (px < kLodPixels && !lods) lods = lods_of(multi.mesh);
         const int level = px < kLodPixels ? lod_level(lods, px) : 0;
         level_of[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(level);
@@ -1690,9 +1675,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-  // Shadow pass (the map also exists without one: the colour pass samples it).
-  ensure_shadow_map();
-  GLuint shadow_sampled = shadow_tex;
+  // Shadow pass (the view's kept map and the working map over it).
+  GLuint shadow_sampled = shadows ? 0 : placeholder_depth();
   if (shadows) {
     FrameBlock sb = fb;
     sb.view = Mat4(1.0f);
@@ -1712,23 +1696,24 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       ss.tex_size = shadow_size;
       cache.drawn = false;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, ss.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ss.work_fbo);
-    if (!cache.drawn || cache.still_key != still_key) {
+    const bool redraw = !cache.drawn || cache.still_key != still_key;
+    if (redraw) {
       glBindFramebuffer(GL_FRAMEBUFFER, ss.fbo);
       glClear(GL_DEPTH_BUFFER_BIT);
       draw_list(casters, omnis, true, st);
       cache.drawn = true;
       cache.still_key = still_key;
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, ss.fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ss.work_fbo);
+    }
+    // The still depth into the working map: all of it after a redraw, else only
+    // where the last frame's moving casters drew.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ss.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ss.work_fbo);
+    if (redraw)
       glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    } else {
-      // Only where the last frame's moving casters drew.
+    else
       for (const glm::ivec4& r : ss.dirty)
         glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    }
-    ss.dirty.assign(moving_rects.begin(), moving_rects.end());
+    ss.dirty.swap(moving_rects);
     if (!moving.empty()) {
       glBindFramebuffer(GL_FRAMEBUFFER, ss.work_fbo);
       draw_list(moving, omnis, true, st);

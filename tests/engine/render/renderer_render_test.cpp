@@ -231,6 +231,7 @@ TEST_F(RenderFixture, DistinctMeshesSortIntoFewBatchesAndRepeatsMerge) {
   auto* cam = black_stage(tree);
   cam->set_position(Vec3(0, 40, 40));
   cam->look_at(Vec3(0, 0, 0));
+  tree.root()->add<DirectionalLight3D>()->look_at(Vec3(-1, -3, -2));  // so the screenshot shows the boxes
   std::vector<std::shared_ptr<StandardMaterial>> mats;
   for (int k = 0; k < 5; ++k) mats.push_back(plain(Color(0.2f * k, 0.5f, 1.0f - 0.2f * k)));
   for (int i = 0; i < 500; ++i) {
