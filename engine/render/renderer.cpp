@@ -157,6 +157,8 @@ struct OmniInfo {
   float attenuation;
 };
 
+// One draw of the list. Kept small, since the lists are built, sorted and merged
+// every frame: matrices live in the view's `matrices` and are referred to by index.
 struct Item {
   GpuSurface* gs = nullptr;
   Material* material = nullptr;
@@ -165,14 +167,14 @@ struct Item {
   GLuint buffer = 0;            // 0: the frame's instance stream
   std::size_t offset = 0;       // bytes into the buffer
   int count = 1;
-  Mat4 model{1.0f};
-  Mat4 instance{1.0f};          // merged instances: the object's own matrix
-  Vec4 instance_color{1.0f};
+  std::uint32_t model = 0;      // the node matrix (0: none, the identity)
+  std::uint32_t instance = 0;   // merged instances: the object's own matrix
   bool own_instance = false;     // `instance` still to be written to the stream
   bool mergeable = false;        // may share one instanced draw with equal neighbours
   bool billboard = false;
   bool fixed_size = false;
   bool label = false;
+  bool moves_vertices = false;  // skinned, or a shader that moves vertices
   std::array<int, kMaxOmni> lights{};
   int light_count = 0;
   std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
@@ -182,22 +184,39 @@ struct Item {
   float group_reach = 0.0f;  // the least reach of the draws of the same program and material
   int pass = 0;
   int priority = 0;
-  std::size_t triangles = 0;
   std::uint64_t content = 0;  // the mesh or multimesh and its data version
   std::uint64_t ident = 0;    // the node and surface it draws
+  std::uint64_t moved = 0;    // the node's transform version (shadow casters)
   AABB box;                   // world bounds (shadow casters)
-  bool moves_vertices = false;  // skinned, or a shader that moves vertices
 };
 
+// What a shadow caster draws, but for its node's matrices: equal on two frames with
+// the same transform version, the caster draws the same depth.
+struct CasterKey {
+  const void* gs = nullptr;
+  const void* material = nullptr;
+  const void* prog = nullptr;
+  std::uint64_t content = 0, moved = 0;
+  std::uint32_t buffer = 0;
+  int count = 0;
+  float fade = 0.0f;
+  std::uint32_t flags = 0;
+  bool operator==(const CasterKey&) const = default;
+};
+CasterKey caster_key(const Item& it) {
+  return {it.gs, it.material, it.prog, it.content, it.moved, it.buffer, it.count, it.fade,
+          static_cast<std::uint32_t>((it.billboard ? 1 : 0) | (it.fixed_size ? 2 : 0))};
+}
+
 // What a shadow caster draws: equal signatures on two frames draw the same depth.
-std::uint64_t caster_signature(const Item& it) {
+std::uint64_t caster_signature(const Item& it, const Mat4& model, const Mat4& instance) {
   std::uint64_t h = 1469598103934665603ull;
   const void* ptrs[4] = {it.gs, it.material, it.prog, nullptr};
   h = hash_bytes(h, ptrs, sizeof ptrs);
   const std::uint64_t nums[3] = {it.content, static_cast<std::uint64_t>(it.buffer), static_cast<std::uint64_t>(it.count)};
   h = hash_bytes(h, nums, sizeof nums);
-  h = hash_bytes(h, &it.model, sizeof it.model);
-  h = hash_bytes(h, &it.instance, sizeof it.instance);
+  h = hash_bytes(h, &model, sizeof model);
+  h = hash_bytes(h, &instance, sizeof instance);
   h = hash_bytes(h, &it.fade, sizeof it.fade);
   const std::uint8_t flags = static_cast<std::uint8_t>((it.billboard ? 1 : 0) | (it.fixed_size ? 2 : 0));
   return mix64(hash_bytes(h, &flags, 1));
@@ -248,12 +267,44 @@ struct Renderer::Impl {
     // it has not changed. One that changed lately counts as moving for a while, so
     // that something moving at a lower rate than the frames are drawn does not
     // turn still and moving by turns (each turn would draw the still depth again).
+    // The signature is worked out again only when the key changed.
     struct Seen {
+      std::uint64_t id = 0;  // 0: a free slot
       std::uint64_t signature = 0;
       std::uint32_t unchanged = 0;
       std::uint64_t frame = 0;
+      CasterKey key;
     };
-    std::unordered_map<std::uint64_t, Seen> seen;
+    // Open addressing by `id` (a power-of-two table at most half full): a lookup
+    // per caster and frame.
+    std::vector<Seen> seen;
+    std::size_t seen_count = 0;
+    Seen& seen_slot(std::uint64_t id) {
+      if (2 * (seen_count + 1) > seen.size()) rehash_seen(std::max<std::size_t>(64, 2 * seen.size()), 0);
+      const std::size_t mask = seen.size() - 1;
+      for (std::size_t i = mix64(id) & mask;; i = (i + 1) & mask) {
+        if (seen[i].id == id) return seen[i];
+        if (seen[i].id == 0) {
+          ++seen_count;
+          seen[i].id = id;
+          return seen[i];
+        }
+      }
+    }
+    // Into a table of `size` slots, keeping only casters seen since frame `since`.
+    void rehash_seen(std::size_t size, std::uint64_t since) {
+      std::vector<Seen> old(size);
+      old.swap(seen);
+      seen_count = 0;
+      const std::size_t mask = size - 1;
+      for (const Seen& e : old) {
+        if (e.id == 0 || e.frame < since) continue;
+        std::size_t i = mix64(e.id) & mask;
+        while (seen[i].id != 0) i = (i + 1) & mask;
+        seen[i] = e;
+        ++seen_count;
+      }
+    }
     std::uint64_t frames = 0;
     std::uint64_t last_drawn = 0;  // renderer frame; long unused states are freed
     ShadowState() = default;
@@ -272,6 +323,12 @@ struct Renderer::Impl {
   std::uint64_t tree_frames = 0;
   static constexpr std::uint32_t kStillFrames = 8;
   std::vector<Item> moving_casters;  // drawn over the still ones every frame
+  // The view's node and object matrices the items refer to; [0] is the identity.
+  std::vector<Mat4> matrices;
+  std::uint32_t add_matrix(const Mat4& m) {
+    matrices.push_back(m);
+    return static_cast<std::uint32_t>(matrices.size() - 1);
+  }
   std::vector<glm::ivec4> moving_rects_;
   std::vector<std::uint8_t> instance_levels;
   // Per view size: the HDR colour target and the two half-size bloom targets.
@@ -722,15 +779,20 @@ struct Renderer::Impl {
   std::vector<Item> opaque_items, transparent_items, caster_items;
   std::vector<std::uint32_t> sort_order;
   std::vector<Item> sorted, merged;
+  std::vector<std::uint32_t> still_order, moving_order;
   template <class Less>
-  void sort_items(std::vector<Item>& items, Less less) {
+  const std::vector<std::uint32_t>& sorted_order(const std::vector<Item>& items, Less less) {
     sort_order.resize(items.size());
     for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
     std::stable_sort(sort_order.begin(), sort_order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return less(items[a], items[b]); });
+    return sort_order;
+  }
+  template <class Less>
+  void sort_items(std::vector<Item>& items, Less less) {
     sorted.clear();
     sorted.reserve(items.size());
-    for (std::uint32_t i : sort_order) sorted.push_back(items[i]);
+    for (std::uint32_t i : sorted_order(items, less)) sorted.push_back(items[i]);
     items.swap(sorted);
   }
 
@@ -836,7 +898,7 @@ struct Renderer::Impl {
 
   void draw(Item& it, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
     Program& p = *it.prog;
-    glUniformMatrix4fv(p.builtin[kModel], 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniformMatrix4fv(p.builtin[kModel], 1, GL_FALSE, glm::value_ptr(matrices[it.model]));
     glUniform1i(p.builtin[kBillboard], it.billboard ? 1 : 0);
     glUniform1i(p.builtin[kFixedSize], it.fixed_size ? 1 : 0);
     glUniform1f(p.builtin[kFade], it.fade);
@@ -1184,6 +1246,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   opaque.clear();
   transparent.clear();
   casters.clear();
+  matrices.assign(1, Mat4(1.0f));
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
     if (vi.visibility_range_end > 0.0f) {
@@ -1217,42 +1280,49 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     return visibility(vi, local.transformed(t), fade);
   };
-  auto add_caster = [&](Item base, const AABB& box) {
+  // Both add the item where it is kept, and fill it in there (no further copies).
+  auto add_caster = [&](const Item& base, const AABB& box) {
     if (!shadows || !box_in_frustum(shadow_frustum, box)) return;
-    base.box = box;
     Material* m = base.material;
-    base.prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
-                                  (base.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
-    base.material = m;
-    if (!base.prog) return;
-    base.moves_vertices = base.bones != 0 || depth_varies(m);
-    base.pass = 0;
-    casters.push_back(base);
+    Program* prog = program_of(m, (base.bones ? kVSkinned : 0u) | kVDepth | (base.fade < 1.0f ? kVFaded : 0u) |
+                                      (base.model ? kVNodeModel : 0u), nullptr);
+    if (!prog) return;
+    Item& it = casters.emplace_back(base);
+    it.box = box;
+    it.prog = prog;
+    it.material = m;
+    it.moves_vertices = base.bones != 0 || depth_varies(m);
+    it.pass = 0;
   };
   bool adding_label = false;
-  auto add_colour = [&](const Item& base, const AABB& box, bool mergeable) {
+  // `base` gets the lights that reach `box`.
+  auto add_colour = [&](Item& base, const AABB& box, bool mergeable) {
     // The lights depend on the bounds alone: picked once for every pass.
-    Item lit = base;
-    pick_lights(lit, box, omnis);
+    pick_lights(base, box, omnis);
+    const float depth = (view * Vec4(box.center(), 1.0f)).z;
+    const float reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
     for_passes(base.material, [&](Material* m, int pass) {
-      Item it = lit;
-      it.material = m;
-      if (auto* sm = standard_of(it.material)) {
-        it.billboard = it.billboard || sm->billboard;
-        it.fixed_size = sm->fixed_size;
+      Material* drawn = m;
+      bool billboard = base.billboard, fixed_size = base.fixed_size;
+      if (auto* sm = standard_of(drawn)) {
+        billboard = billboard || sm->billboard;
+        fixed_size = sm->fixed_size;
       }
-      it.prog = program_of(it.material, view_variant | (it.bones ? kVSkinned : 0u) | (it.fade < 1.0f ? kVFaded : 0u) |
-                                            (it.light_count ? kVOmni : 0u) | (it.billboard ? kVBillboard : 0u) |
-                                            (it.model != Mat4(1.0f) ? kVNodeModel : 0u), nullptr);
-      if (!it.prog) return;
+      Program* prog = program_of(drawn, view_variant | (base.bones ? kVSkinned : 0u) | (base.fade < 1.0f ? kVFaded : 0u) |
+                                            (base.light_count ? kVOmni : 0u) | (billboard ? kVBillboard : 0u) |
+                                            (base.model ? kVNodeModel : 0u), nullptr);
+      if (!prog) return;
+      Item& it = (is_transparent(*drawn) ? transparent : opaque).emplace_back(base);
+      it.material = drawn;
+      it.billboard = billboard;
+      it.fixed_size = fixed_size;
+      it.prog = prog;
       it.pass = pass;
       it.priority = m->render_priority;
-      it.own_instance = base.own_instance;
       it.mergeable = mergeable;
       it.label = adding_label;
-      it.depth = (view * Vec4(box.center(), 1.0f)).z;
-      it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
-      (is_transparent(*it.material) ? transparent : opaque).push_back(it);
+      it.depth = depth;
+      it.reach = reach;
     });
   };
 
@@ -1276,7 +1346,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const bool seen = in_view && px >= kMinPixels;
     if (!seen && colour) ++st.culled;
     if (!seen && !cast) continue;
-    const Mat4& world_m = me.world;
+    const std::uint32_t world_m = add_matrix(me.world);
     // Either pass may draw a coarser copy: the colour pass by the object's size on
     // screen, the shadow pass by its size in shadow map texels.
     GpuMesh* colour_gm = gm;
@@ -1300,15 +1370,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.fade = fade;
       base.content = mix64(reinterpret_cast<std::uintptr_t>(mi->mesh.get())) ^ mi->mesh->version();
       base.ident = mix64(mi->id()) ^ s;
+      base.moved = mi->transform_version();
       base.instance = world_m;
       base.own_instance = true;
       if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
-        Item colour_item = base;
-        colour_item.gs = &colour_gm->surfaces[s];
-        add_colour(colour_item, box, base.bones == 0);
+        base.gs = &colour_gm->surfaces[s];
+        add_colour(base, box, base.bones == 0);
         if (mi->material_overlay) {
-          colour_item.material = mi->material_overlay.get();
-          add_colour(colour_item, box, false);
+          Material* own = base.material;
+          base.material = mi->material_overlay.get();
+          add_colour(base, box, false);
+          base.material = own;
         }
       }
       if (cast && s < caster_gm->surfaces.size() && caster_gm->surfaces[s].count > 0) {
@@ -1391,6 +1463,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       }
       if (level_count[0] + level_count[1] + level_count[2] == 0) ++st.culled;
     }
+    const Mat4 node_m = mm->global_transform().to_mat4();
+    const std::uint32_t node_model = node_m != Mat4(1.0f) ? add_matrix(node_m) : 0;
     GpuMesh* level_gm[3] = {gm, nullptr, nullptr};
     for (int level = 1; level < 3; ++level)
       if (level_count[level] > 0) level_gm[level] = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
@@ -1404,7 +1478,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.count = n;
       base.content = mix64(reinterpret_cast<std::uintptr_t>(&multi)) ^ multi.version() ^ (mix64(multi.mesh->version()) << 1);
       base.ident = mix64(mm->id()) ^ s;
-      base.model = mm->global_transform().to_mat4();
+      base.moved = mm->transform_version();
+      base.model = node_model;
       base.fade = fade;
       if (cast) add_caster(base, box);
       if (!seen) continue;
@@ -1466,7 +1541,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.count = count;
       base.buffer = 0;
       base.billboard = quad;
-      if (pp->local_coords) base.model = pp->global_transform().to_mat4();
+      if (pp->local_coords)
+        if (const Mat4 m = pp->global_transform().to_mat4(); m != Mat4(1.0f)) base.model = add_matrix(m);
       base.fade = fade;
       add_colour(base, box, false);
     }
@@ -1483,7 +1559,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     Item base;
     base.gs = &gm->surfaces[0];
     base.material = material;
-    base.instance = vi.global_transform().to_mat4();
+    base.instance = add_matrix(vi.global_transform().to_mat4());
     base.own_instance = true;
     base.fade = fade;
     add_colour(base, local.transformed(vi.global_transform()), true);
@@ -1519,7 +1595,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   };
   // The comparisons are written out (a tuple's is slower); floats compare as a
   // tuple's do, so that unordered values count as equal.
-  sort_items(opaque, [](const Item& a, const Item& b) {
+  const std::vector<std::uint32_t>& opaque_order = sorted_order(opaque, [](const Item& a, const Item& b) {
     if (a.pass != b.pass) return a.pass < b.pass;
     if (a.priority != b.priority) return a.priority < b.priority;
     if (a.prog != b.prog) return a.prog < b.prog;
@@ -1529,37 +1605,31 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.light_key != b.light_key) return a.light_key < b.light_key;
     return a.fade < b.fade;
   });
-  auto merge = [&](std::vector<Item>& list, bool use_lights) {
-    std::vector<Item>& out = merged;
+  // The items of `list` in `order` into `out`, runs of equal draws as one.
+  auto merge = [&](const std::vector<Item>& list, const std::vector<std::uint32_t>& order, std::vector<Item>& out,
+                   bool use_lights) {
     out.clear();
-    for (std::size_t i = 0; i < list.size();) {
-      Item head = list[i];
-      if (!head.own_instance) {
-        out.push_back(head);
-        ++i;
-        continue;
-      }
-      head.offset = push_instance(head.instance, head.instance_color);
+    for (std::size_t i = 0; i < order.size();) {
+      Item& head = out.emplace_back(list[order[i]]);
+      ++i;
+      if (!head.own_instance) continue;
+      head.offset = push_instance(matrices[head.instance], Vec4(1.0f));
       head.count = 1;
-      std::size_t j = i + 1;
-      while (head.mergeable && j < list.size()) {
-        const Item& o = list[j];
+      for (; head.mergeable && i < order.size(); ++i) {
+        const Item& o = list[order[i]];
         if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
             o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
             (use_lights && !same_lights(o, head)))
           break;
-        push_instance(o.instance, o.instance_color);
+        push_instance(matrices[o.instance], Vec4(1.0f));
         head.reach = std::min(head.reach, o.reach);
         ++head.count;
-        ++j;
       }
       head.own_instance = false;
-      out.push_back(head);
-      i = j;
     }
-    list.swap(out);
   };
-  merge(opaque, true);
+  merge(opaque, opaque_order, merged, true);
+  opaque.swap(merged);
   // Opaque draws that write depth go first: the sky is drawn after them, only where
   // none of them is.
   // Those go front to back, so that early depth tests skip the shading of hidden
@@ -1595,70 +1665,82 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   });
   for (auto& it : transparent)
     if (it.own_instance) {
-      it.offset = push_instance(it.instance, it.instance_color);
+      it.offset = push_instance(matrices[it.instance], Vec4(1.0f));
       it.own_instance = false;
     }
-  sort_items(casters, [](const Item& a, const Item& b) {
-    if (a.prog != b.prog) return a.prog < b.prog;
-    if (a.material != b.material) return a.material < b.material;
-    if (a.gs != b.gs) return a.gs < b.gs;
-    return a.bones < b.bones;
-  });
   // Casters drawn alike on the last frame count as still; the rest move. The still
   // ones' key tells whether the kept depth still holds them.
   std::vector<Item>& moving = moving_casters;
   moving.clear();
-  std::uint64_t still_key = 0;
-  if (!casters.empty()) {
-    const std::uint64_t frame = ++shadow_state.frames;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < casters.size(); ++i) {
-      Item& it = casters[i];
-      const std::uint64_t sig = caster_signature(it);
-      ShadowState::Seen& seen = shadow_state.seen[it.ident ? it.ident : sig];
-      if (seen.signature != sig || seen.frame + 1 != frame) seen.unchanged = 0;
-      else if (seen.unchanged < kStillFrames) ++seen.unchanged;
-      seen.signature = sig;
-      seen.frame = frame;
-      if (!it.moves_vertices && it.ident && seen.unchanged >= kStillFrames) {
-        still_key += mix64(sig);
-        if (kept != i) casters[kept] = it;
-        ++kept;
-      } else {
-        moving.push_back(it);
-      }
-    }
-    casters.resize(kept);
-    still_key = mix64(still_key ^ kept);
-    // Forget casters gone from the view.
-    if (shadow_state.seen.size() > 2 * casters.size() + 2 * moving.size() + 64)
-      for (auto it = shadow_state.seen.begin(); it != shadow_state.seen.end();)
-        it = it->second.frame == frame ? std::next(it) : shadow_state.seen.erase(it);
-  }
-  // Where the moving casters draw in the map (their bounds seen by the light).
   std::vector<glm::ivec4>& moving_rects = moving_rects_;
   moving_rects.clear();
-  for (const Item& it : moving) {
-    // Skinned limbs and shader-moved vertices may reach past the bounds of the
-    // mesh at rest: what a rectangle misses would stay in the map as a ghost.
-    const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
-    const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
-    Vec2 lo(1e30f), hi(-1e30f);
-    for (int c = 0; c < 8; ++c) {
-      const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
-                   c & 4 ? hi_corner.z : lo_corner.z);
-      const Vec4 q = light_vp * Vec4(p, 1.0f);
-      lo = glm::min(lo, Vec2(q));
-      hi = glm::max(hi, Vec2(q));
+  std::uint64_t still_key = 0;
+  if (!casters.empty()) {
+    const std::vector<std::uint32_t>& order = sorted_order(casters, [](const Item& a, const Item& b) {
+      if (a.prog != b.prog) return a.prog < b.prog;
+      if (a.material != b.material) return a.material < b.material;
+      if (a.gs != b.gs) return a.gs < b.gs;
+      return a.bones < b.bones;
+    });
+    const std::uint64_t frame = ++shadow_state.frames;
+    still_order.clear();
+    moving_order.clear();
+    for (const std::uint32_t i : order) {
+      const Item& it = casters[i];
+      // The matrices are hashed only when the transform version or anything else
+      // drawn changed since the caster's last frame.
+      const CasterKey key = caster_key(it);
+      std::uint64_t sig = 0;
+      ShadowState::Seen* seen = nullptr;
+      if (it.ident) {
+        seen = &shadow_state.seen_slot(it.ident);
+        if (seen->frame != 0 && seen->key == key) sig = seen->signature;
+      }
+      if (!seen || sig == 0) {
+        sig = caster_signature(it, matrices[it.model], matrices[it.instance]);
+        if (!seen) seen = &shadow_state.seen_slot(sig ? sig : 1);
+      }
+      if (seen->signature != sig || seen->frame + 1 != frame) seen->unchanged = 0;
+      else if (seen->unchanged < kStillFrames) ++seen->unchanged;
+      seen->signature = sig;
+      seen->frame = frame;
+      seen->key = key;
+      if (!it.moves_vertices && it.ident && seen->unchanged >= kStillFrames) {
+        still_key += mix64(sig);
+        still_order.push_back(i);
+        continue;
+      }
+      moving_order.push_back(i);
+      // Where the moving caster draws in the map (its bounds seen by the light).
+      // Skinned limbs and shader-moved vertices may reach past the bounds of the
+      // mesh at rest: what a rectangle misses would stay in the map as a ghost.
+      const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
+      const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
+      Vec2 lo(1e30f), hi(-1e30f);
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
+                     c & 4 ? hi_corner.z : lo_corner.z);
+        const Vec4 q = light_vp * Vec4(p, 1.0f);
+        lo = glm::min(lo, Vec2(q));
+        hi = glm::max(hi, Vec2(q));
+      }
+      const float half = 0.5f * float(shadow_size);
+      auto texel = [&](float ndc) { return static_cast<int>(std::floor((ndc + 1.0f) * half)); };
+      glm::ivec4 r(texel(lo.x) - 2, texel(lo.y) - 2, texel(hi.x) + 3, texel(hi.y) + 3);
+      r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
+      if (r.z > r.x && r.w > r.y) moving_rects.push_back(r);
     }
-    const float half = 0.5f * float(shadow_size);
-    auto texel = [&](float ndc) { return static_cast<int>(std::floor((ndc + 1.0f) * half)); };
-    glm::ivec4 r(texel(lo.x) - 2, texel(lo.y) - 2, texel(hi.x) + 3, texel(hi.y) + 3);
-    r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
-    if (r.z > r.x && r.w > r.y) moving_rects.push_back(r);
+    still_key = mix64(still_key ^ still_order.size());
+    // Forget casters gone from the view.
+    if (shadow_state.seen_count > 2 * casters.size() + 64) {
+      std::size_t size = 64;
+      while (size < 4 * casters.size()) size *= 2;
+      shadow_state.rehash_seen(size, frame);
+    }
+    merge(casters, moving_order, moving, false);
+    merge(casters, still_order, merged, false);
+    casters.swap(merged);
   }
-  merge(casters, false);
-  merge(moving, false);
   if (!submit) return;
   start_timing();
 
