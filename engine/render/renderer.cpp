@@ -741,18 +741,55 @@ struct Renderer::Impl {
     return tex;
   }
 
+  // The view's point lights by field (x, y, z, range), for pick_lights' first test.
+  std::vector<float> omni_fields;
+  std::vector<std::uint8_t> omni_near;
+  // The last pick: an object's surfaces and passes ask with the same bounds.
+  struct LightPick {
+    bool valid = false;
+    AABB box;
+    std::array<int, kMaxOmni> lights{};
+    int count = 0;
+    std::uint64_t key = 0;
+  } last_pick;
+  void start_light_picks(const std::vector<OmniInfo>& omnis) {
+    const std::size_t n = omnis.size();
+    omni_fields.resize(4 * n);
+    omni_near.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      omni_fields[i] = omnis[i].position.x;
+      omni_fields[n + i] = omnis[i].position.y;
+      omni_fields[2 * n + i] = omnis[i].position.z;
+      omni_fields[3 * n + i] = omnis[i].range;
+    }
+    last_pick.valid = false;
+  }
+
   void pick_lights(Item& it, const AABB& box, const std::vector<OmniInfo>& omnis) {
     if (omnis.empty()) return;
+    if (last_pick.valid && last_pick.box.position == box.position && last_pick.box.size == box.size) {
+      it.lights = last_pick.lights;
+      it.light_count = last_pick.count;
+      it.light_key = last_pick.key;
+      return;
+    }
     const Vec3 c = box.center();
     const float r = glm::length(box.size) * 0.5f;
+    // Plainly out of reach (squared, with a margin for rounding): no square root.
+    // Tested for every light in one loop without branches, which vectorises.
+    const std::size_t count = omnis.size();
+    const float *ox = omni_fields.data(), *oy = ox + count, *oz = oy + count, *orange = oz + count;
+    std::uint8_t* near = omni_near.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const float dx = c.x - ox[i], dy = c.y - oy[i], dz = c.z - oz[i];
+      const float reach = (orange[i] + r) * 1.001f + 1e-3f;
+      near[i] = !(orange[i] + r >= 0.0f && dx * dx + dy * dy + dz * dz > reach * reach);
+    }
     std::array<std::pair<float, int>, kMaxOmni> best{};
     int n = 0;
-    for (int i = 0; i < static_cast<int>(omnis.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+      if (!near[i]) continue;
       const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
-      // Plainly out of reach (squared, with a margin for rounding): no square root.
-      const Vec3 off = c - o.position;
-      const float reach = (o.range + r) * 1.001f + 1e-3f;
-      if (o.range + r >= 0.0f && glm::dot(off, off) > reach * reach) continue;
       float d = glm::distance(c, o.position) - r;
       if (d >= o.range) continue;
       if (n < kMaxOmni) {
@@ -773,6 +810,7 @@ struct Renderer::Impl {
     std::uint64_t h = 1469598103934665603ull;
     for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
     it.light_key = h;
+    last_pick = {true, box, it.lights, it.light_count, h};
   }
 
   // A stable sort that moves indices, not the (large) items, then places each once.
@@ -1247,6 +1285,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   transparent.clear();
   casters.clear();
   matrices.assign(1, Mat4(1.0f));
+  start_light_picks(omnis);
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
     if (vi.visibility_range_end > 0.0f) {
