@@ -124,6 +124,9 @@ TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
   build(true);
   auto* box = tree.root()->find_child_of<MeshInstance3D>("Box", false);
   auto* walker = add_mesh(tree.root(), box_mesh(Vec3(1.0f), plain(Color(0.8f, 0.5f, 0.2f))), Vec3(3, 0.5f, 2), "Walker");
+  // A box that moves only with its parent: its own transform is never set again.
+  auto* rig = tree.root()->add<Node3D>("Rig");
+  add_mesh(rig, box_mesh(Vec3(0.8f), plain(Color(0.3f, 0.6f, 0.9f))), Vec3(-2, 0.4f, 3), "Carried");
   // Pixels apart by more than a rounding step from what a fresh renderer draws.
   auto differing = [&](const Image& img) {
     std::unique_ptr<Renderer> fresh = Renderer::create();
@@ -155,6 +158,8 @@ TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
   const Step steps[] = {
       {"a still box moved once", [&](int f) { if (f == 0) box->set_position(Vec3(-3, 1, 1)); }, 1},
       {"it stands still again", [&](int) {}, 12},
+      {"a still box moved by its parent", [&](int f) { if (f == 0) rig->set_position(Vec3(1.5f, 0, -1)); }, 1},
+      {"it stands still with its parent", [&](int) {}, 12},
       {"a box moving every frame leaves no trail", [&](int f) { walker->set_position(Vec3(3.0f - 0.4f * f, 0.5f, 2)); }, 20},
       {"it stops", [&](int) {}, 12},
       {"a still box hidden", [&](int f) { if (f == 0) box->set_visible(false); }, 1},
