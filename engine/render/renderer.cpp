@@ -1877,6 +1877,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUniform1f(tonemap->loc("u_white_scale"), 1.0f / filmic_curve(white * 2.0f));
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    // Rasterised while the caller draws its interface over it.
+    glFlush();
   }
   lap(times.tonemap);
   glDisable(GL_FRAMEBUFFER_SRGB);
