@@ -49,6 +49,7 @@ RenderStats& RenderStats::operator+=(const RenderStats& o) {
   instances += o.instances;
   culled += o.culled;
   shadow_draw_calls += o.shadow_draw_calls;
+  shadow_triangles += o.shadow_triangles;
   views += o.views;
   labels += o.labels;
   label_layouts += o.label_layouts;
@@ -468,15 +469,18 @@ struct Renderer::Impl {
     for (auto& su : mesh->surfaces) skinned = skinned || !su.joints.empty();
     if (skinned || !(size > 0.0f) || size > kLodMaxSize) return;
     const bool few = mesh->triangle_count() < static_cast<std::size_t>(kLodFewTriangles);
+    // Each copy is merged from the last one kept: fewer vertices to go through.
+    const Mesh* finer_mesh = mesh;
     std::size_t finer = mesh->triangle_count();
     std::uint8_t drawn = 0;
     float cells = kLodPixels;
     for (int k = 0; k < kLodSteps; ++k, cells *= kLodStep) {
       if (!few || k >= kLodSteps - 2) {
-        auto coarse = clustered_mesh(*mesh, size / cells);
+        auto coarse = clustered_mesh(*finer_mesh, size / cells);
         if (coarse && coarse->triangle_count() * 4 < finer * 3) {
           finer = coarse->triangle_count();
           l.level[k] = std::move(coarse);
+          finer_mesh = l.level[k].get();
           drawn = static_cast<std::uint8_t>(k + 1);
         }
       }
@@ -890,6 +894,7 @@ struct Renderer::Impl {
       glDrawArraysInstanced(it.gs->primitive, 0, it.gs->count, it.count);
     if (depth_pass) {
       ++st.shadow_draw_calls;
+      st.shadow_triangles += static_cast<std::int64_t>(it.gs->triangles) * it.count;
     } else {
       ++st.draw_calls;
       st.instances += it.count;
@@ -1384,6 +1389,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     std::size_t level_offset[kLevels] = {};
     int level_count[kLevels] = {n};
     const MeshLods* lods = nullptr;
+    float widest = 0.0f;  // squared, the largest instance's bounds across
     if (seen && n <= kMaxCulledInstances) {
       const Transform3D& node_t = mm->global_transform();
       std::vector<std::uint8_t>& level_of = instance_levels;
@@ -1391,6 +1397,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       level_count[0] = 0;
       for (int i = 0; i < n; ++i) {
         const AABB ib = gm->bounds.transformed(node_t * multi.transforms()[static_cast<std::size_t>(i)]);
+        widest = std::max(widest, glm::dot(ib.size, ib.size));
         if (!box_in_frustum(frustum, ib)) continue;
         const float px = pixels_across(ib);
         if (px < kMinPixels) continue;
@@ -1414,6 +1421,13 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     GpuMesh* level_gm[kLevels] = {gm};
     for (int level = 1; level < kLevels; ++level)
       if (level_count[level] > 0) level_gm[level] = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
+    // The shadow pass draws every instance at the level of the widest one.
+    GpuMesh* caster_gm = gm;
+    if (cast && shadows && widest > 0.0f && std::sqrt(widest) < kLodPixels * cache.texel) {
+      if (!lods) lods = lods_of(multi.mesh);
+      if (const int level = lod_level(lods, std::sqrt(widest) / cache.texel))
+        caster_gm = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
+    }
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1426,7 +1440,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.ident = mix64(mm->id()) ^ s;
       base.model = mm->global_transform().to_mat4();
       base.fade = fade;
-      if (cast) add_caster(base, box);
+      if (cast && s < caster_gm->surfaces.size() && caster_gm->surfaces[s].count > 0) {
+        Item caster = base;
+        caster.gs = &caster_gm->surfaces[s];
+        add_caster(caster, box);
+      }
       if (!seen) continue;
       for (int level = 0; level < kLevels; ++level) {
         if (level_count[level] == 0 || s >= level_gm[level]->surfaces.size()) continue;

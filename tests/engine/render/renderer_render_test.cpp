@@ -415,6 +415,17 @@ TEST_F(RenderFixture, ObjectsSeenSmallDrawCopiesCoarserAsTheyShrink) {
   EXPECT_EQ(renderer->stats().triangles, whole + drawn[1] + drawn[4]);
   EXPECT_GT(probe(img, *cam, Vec3(0, 1, 3.4f)).g, 0.9f);
   EXPECT_GT(probe(img, *cam, Vec3(0, 1, 6.0f - away[1])).g, 0.9f);
+
+  // Shadow casters step down by their size in shadow map texels: a coarse map, where
+  // each ball is a texel or two across, draws all four instances coarse.
+  auto* sun = tree.root()->add<DirectionalLight3D>();
+  sun->look_at(Vec3(-1, -3, -2));
+  sun->shadow_enabled = true;
+  sun->shadow_max_distance = 400.0f;
+  renderer->set_shadow_map_size(256);
+  frame();
+  EXPECT_GT(renderer->stats().shadow_triangles, 0);
+  EXPECT_LT(renderer->stats().shadow_triangles, whole);
 }
 
 TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
