@@ -8,6 +8,7 @@
 
 #include "core/enemy_levels.h"
 #include "core/environment_art.h"
+#include "core/ground_detail.h"
 #include "core/ore_catalog.h"
 #include "core/resource_art.h"
 #include "core/starter_deposits.h"
@@ -35,6 +36,12 @@ namespace {
 using engine::Vec3;
 
 constexpr int kGroundCells = 40;
+// The ground's drawn levels beyond the full grid: squares `step` times as wide.
+struct GroundLevel {
+  int step;
+  const char* name;
+};
+constexpr std::array<GroundLevel, 2> kGroundLevels = {GroundLevel{2, "GroundMid"}, GroundLevel{4, "GroundFar"}};
 constexpr double kHalf = 50.0;
 constexpr int kSpots = 36;
 constexpr double kSpotReach = 46.0;
@@ -99,14 +106,14 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
   ++built_count;
   if (!art) return &chunk;
 
-  // 2. Ground on the terrain's 2.5 m grid, with its collision.
+  // 2. Ground on the terrain's 2.5 m grid, with its collision. Farther away it is
+  // drawn from coarser copies, each from where its error is under a pixel or so.
   {
-    auto mesh = engine::mesh_from_surface(art->ground_surface(centre.x, centre.z, kHalf, kGroundCells));
-    auto* ground = node->add<engine::MeshInstance3D>("Ground");
-    ground->mesh = mesh;
+    engine::Surface grid = art->ground_surface(centre.x, centre.z, kHalf, kGroundCells);
+    std::shared_ptr<engine::Material> look;
     const std::string where = region(centre);
     if (where == REGIONS[2]) {
-      ground->material_override = art->stone;
+      look = art->stone;
     } else if (where == REGIONS[3]) {
       if (!frost_stone_ && art->stone) {
         auto tinted = std::static_pointer_cast<engine::StandardMaterial>(art->stone->duplicate());
@@ -114,12 +121,37 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
                                        tinted->albedo.a);
         frost_stone_ = tinted;
       }
-      ground->material_override = frost_stone_;
+      look = frost_stone_;
     } else {
-      ground->material_override = art->shoreline_material();
+      look = art->shoreline_material();
     }
+    const float reach = ground_detail::reach(grid);
+    std::vector<engine::Surface> coarse;
+    for (const GroundLevel& level : kGroundLevels) coarse.push_back(ground_detail::coarser(grid, kGroundCells, level.step));
+    std::vector<float> from;
+    for (const engine::Surface& s : coarse)
+      from.push_back(std::max(from.empty() ? 0.0f : from.back(),
+                              ground_detail::level_begin(ground_detail::surface_error(grid, kGroundCells, s), reach,
+                                                         EnvironmentArt::kSunShadowDistance)));
+    auto mesh = engine::mesh_from_surface(std::move(grid));
+    auto* ground = node->add<engine::MeshInstance3D>("Ground");
+    ground->mesh = mesh;
+    ground->material_override = look;
     auto* body = ground->add<engine::StaticBody3D>("GroundBody");
     body->add<engine::CollisionShape3D>("Shape", std::make_shared<engine::TriangleMeshShape3D>(mesh->triangle_faces()));
+    // Each level from its distance to the next one's (a level that a coarser one can
+    // take over from the same distance is left out); the full ground keeps the shadow.
+    engine::MeshInstance3D* nearer = ground;
+    for (std::size_t k = 0; k < coarse.size(); ++k) {
+      if (k + 1 < coarse.size() && from[k] >= from[k + 1]) continue;
+      auto* drawn = node->add<engine::MeshInstance3D>(kGroundLevels[k].name);
+      drawn->mesh = engine::mesh_from_surface(std::move(coarse[k]));
+      drawn->material_override = look;
+      drawn->cast_shadow = engine::VisualInstance3D::ShadowCasting::Off;
+      drawn->visibility_range_begin = from[k];
+      nearer->visibility_range_end = from[k];
+      nearer = drawn;
+    }
   }
 
   // 3. The sea side keeps its ground only.
