@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace game::ground_detail {
@@ -42,47 +43,123 @@ Vec3 closest_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3
 
 }  // namespace
 
-engine::Surface coarser(const engine::Surface& grid, int cells, int step) {
+engine::Surface coarser(const engine::Surface& grid, int cells, int step, float tolerance) {
   const int row = cells + 1;
   if (step <= 1 || cells % step != 0 || cells / step < 2 || grid.positions.size() != std::size_t(row) * row)
     return grid;
+  const auto height = [&](int i, int j) { return grid.positions[corner(row, i, j)].y; };
+  struct Square {
+    int i, j, size;  // lowest corner and width, in full-grid squares
+  };
+  // How far the full-grid corners in a square stray above or below its two triangles.
+  auto stray = [&](const Square& q) {
+    const float ha = height(q.i, q.j), hb = height(q.i + q.size, q.j), hc = height(q.i, q.j + q.size),
+                hd = height(q.i + q.size, q.j + q.size);
+    float worst = 0.0f;
+    for (int j = 0; j <= q.size; ++j)
+      for (int i = 0; i <= q.size; ++i) {
+        const float u = float(i) / float(q.size), v = float(j) / float(q.size);
+        const float flat = u + v <= 1.0f ? ha + (hb - ha) * u + (hc - ha) * v
+                                         : hd + (hc - hd) * (1.0f - u) + (hb - hd) * (1.0f - v);
+        worst = std::max(worst, std::abs(height(q.i + i, q.j + j) - flat));
+      }
+    return worst;
+  };
+  // Cut into halves (an odd width into full-grid squares) while it strays too far.
+  std::vector<Square> squares, todo;
+  auto cut = [&](const Square& q) {
+    const int part = q.size % 2 == 0 ? q.size / 2 : 1;
+    for (int j = 0; j < q.size; j += part)
+      for (int i = 0; i < q.size; i += part) todo.push_back({q.i + i, q.j + j, part});
+  };
+  for (int j = 0; j < cells; j += step)
+    for (int i = 0; i < cells; i += step) todo.push_back({i, j, step});
+  while (!todo.empty()) {
+    const Square q = todo.back();
+    todo.pop_back();
+    if (q.size > 1 && stray(q) > tolerance)
+      cut(q);
+    else
+      squares.push_back(q);
+  }
+  // Every corner that a square or the rim uses stays on any side it lies on, so
+  // squares of any widths, and neighbouring chunks of any level, meet edge for edge.
+  std::vector<char> used;
+  std::vector<std::uint32_t> ring;
+  // The square's outline through those corners, and which of its corners a, b, d, c
+  // touch no side with one in between.
+  auto outline = [&](const Square& q) {
+    ring.clear();
+    std::array<bool, 4> between{};  // bottom, right, top, left
+    auto side = [&](int fi, int fj, int di, int dj, bool& inserted) {  // from a corner, up to the next
+      for (int k = 0; k < q.size; ++k) {
+        const std::uint32_t v = corner(row, fi + di * k, fj + dj * k);
+        if (k == 0 || used[v]) ring.push_back(v);
+        inserted = inserted || (k > 0 && used[v]);
+      }
+    };
+    const int i1 = q.i + q.size, j1 = q.j + q.size;
+    side(q.i, q.j, 1, 0, between[0]);  // a to b
+    side(i1, q.j, 0, 1, between[1]);   // b to d
+    side(i1, j1, -1, 0, between[2]);   // d to c
+    side(q.i, j1, 0, -1, between[3]);  // c to a
+    return std::array<bool, 4>{!(between[0] || between[3]), !(between[0] || between[1]), !(between[2] || between[1]),
+                               !(between[2] || between[3])};
+  };
+  auto none = [](const std::array<bool, 4>& free) { return std::find(free.begin(), free.end(), true) == free.end(); };
+  for (bool changed = true; changed;) {
+    used.assign(grid.positions.size(), 0);
+    for (int k = 0; k <= cells; ++k)
+      for (std::uint32_t v : {corner(row, k, 0), corner(row, k, cells), corner(row, 0, k), corner(row, cells, k)})
+        used[v] = 1;
+    for (const Square& q : squares)
+      for (std::uint32_t v : {corner(row, q.i, q.j), corner(row, q.i + q.size, q.j), corner(row, q.i, q.j + q.size),
+                              corner(row, q.i + q.size, q.j + q.size)})
+        used[v] = 1;
+    // A square with no corner to fan from fans from its middle; an odd one has none
+    // there and is cut, which can leave a neighbour in the same place.
+    changed = false;
+    for (std::size_t k = 0; k < squares.size(); ++k)
+      if (squares[k].size % 2 != 0 && squares[k].size > 1 && none(outline(squares[k]))) {
+        cut(squares[k]);
+        squares.erase(squares.begin() + std::ptrdiff_t(k--));
+        changed = true;
+      }
+    squares.insert(squares.end(), todo.begin(), todo.end());
+    todo.clear();
+  }
   // Full-grid corner indices first; compacted to the corners used at the end.
   std::vector<std::uint32_t> tris;
-  const int n = cells / step;
-  std::vector<std::uint32_t> ring;
-  for (int cj = 0; cj < n; ++cj)
-    for (int ci = 0; ci < n; ++ci) {
-      const int i0 = ci * step, i1 = i0 + step, j0 = cj * step, j1 = j0 + step;
-      const std::uint32_t a = corner(row, i0, j0), b = corner(row, i1, j0), c = corner(row, i0, j1),
-                          d = corner(row, i1, j1);
-      const bool bottom = j0 == 0, top = j1 == cells, left = i0 == 0, right = i1 == cells;
-      if (!bottom && !top && !left && !right) {
-        for (std::uint32_t v : {a, c, b, b, c, d}) tris.push_back(v);
-        continue;
-      }
-      // A rim square: its outline with every full-grid corner on its rim sides, fanned
-      // from the one corner that touches no rim side.
-      ring.clear();
-      auto side = [&](int fi, int fj, int di, int dj, bool full) {  // from a corner, up to the next
-        for (int k = 0; k < step; ++k)
-          if (k == 0 || full) ring.push_back(corner(row, fi + di * k, fj + dj * k));
-      };
-      side(i0, j0, 1, 0, bottom);   // a to b
-      side(i1, j0, 0, 1, right);    // b to d
-      side(i1, j1, -1, 0, top);     // d to c
-      side(i0, j1, 0, -1, left);    // c to a
-      const std::array<bool, 4> touches = {bottom || left, bottom || right, top || right, top || left};
-      const std::array<std::uint32_t, 4> corners = {a, b, d, c};
-      std::size_t apex = 0;
-      for (std::size_t k = 0; k < 4; ++k)
-        if (!touches[k]) apex = std::size_t(std::find(ring.begin(), ring.end(), corners[k]) - ring.begin());
-      std::rotate(ring.begin(), ring.begin() + std::ptrdiff_t(apex), ring.end());
-      for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
-        std::uint32_t p = ring[k], q = ring[k + 1];
-        if (!faces_up(grid.positions[ring[0]], grid.positions[p], grid.positions[q])) std::swap(p, q);
-        for (std::uint32_t v : {ring[0], p, q}) tris.push_back(v);
-      }
+  auto emit = [&](std::uint32_t o, std::uint32_t p, std::uint32_t q) {
+    if (!faces_up(grid.positions[o], grid.positions[p], grid.positions[q])) std::swap(p, q);
+    for (std::uint32_t v : {o, p, q}) tris.push_back(v);
+  };
+  // Sorted so the same grid always comes out the same.
+  std::sort(squares.begin(), squares.end(), [](const Square& x, const Square& y) {
+    return std::tie(x.j, x.i) < std::tie(y.j, y.i);
+  });
+  for (const Square& q : squares) {
+    const std::array<bool, 4> free = outline(q);
+    if (ring.size() == 4) {
+      // (x0, z0), (x0, z1), (x1, z0) and (x1, z0), (x0, z1), (x1, z1), as the full grid.
+      const std::uint32_t a = ring[0], b = ring[1], d = ring[2], c = ring[3];
+      for (std::uint32_t v : {a, c, b, b, c, d}) tris.push_back(v);
+      continue;
     }
+    const std::array<std::uint32_t, 4> corners = {corner(row, q.i, q.j), corner(row, q.i + q.size, q.j),
+                                                  corner(row, q.i + q.size, q.j + q.size),
+                                                  corner(row, q.i, q.j + q.size)};
+    std::size_t apex = ring.size();
+    for (std::size_t k = 0; k < 4; ++k)
+      if (free[k]) apex = std::size_t(std::find(ring.begin(), ring.end(), corners[k]) - ring.begin());
+    if (apex < ring.size()) {
+      std::rotate(ring.begin(), ring.begin() + std::ptrdiff_t(apex), ring.end());
+      for (std::size_t k = 1; k + 1 < ring.size(); ++k) emit(ring[0], ring[k], ring[k + 1]);
+    } else {
+      const std::uint32_t middle = corner(row, q.i + q.size / 2, q.j + q.size / 2);
+      for (std::size_t k = 0; k < ring.size(); ++k) emit(middle, ring[k], ring[(k + 1) % ring.size()]);
+    }
+  }
   engine::Surface s;
   s.primitive = grid.primitive;
   s.material = grid.material;
@@ -140,7 +217,7 @@ float surface_error(const engine::Surface& grid, int cells, const engine::Surfac
 }
 
 float level_begin(float error, float reach, float shadow_distance) {
-  const double seen = double(error) * PIXELS_PER_METRE / MAX_ERROR_PIXELS;
+  const double seen = double(error) * PIXELS_PER_METRE / MAX_ERROR_PIXELS;  // allowed_error's inverse
   return reach + float(std::max(seen, double(shadow_distance)));
 }
 

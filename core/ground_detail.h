@@ -5,6 +5,8 @@
 // A coarse copy keeps every `step`-th corner inside and every corner on the rim, so
 // chunks of any two levels meet on exactly the same edge vertices and no seam can
 // open between them.
+#include <limits>
+
 #include "engine/render/mesh.h"
 
 namespace game::ground_detail {
@@ -18,9 +20,13 @@ inline constexpr double MAX_ERROR_PIXELS = 2.0;
 // The copy of `grid` (a square of `cells` x `cells` squares with (cells + 1)^2
 // corners in rows, as EnvironmentArt::ground_surface builds it) with squares `step`
 // times as wide: the same corner positions, normals and texture coordinates, split
-// along the same diagonal, rim squares fanned to the full rim. `step` must divide
-// `cells` into at least two squares; otherwise the grid is copied as it is.
-engine::Surface coarser(const engine::Surface& grid, int cells, int step);
+// along the same diagonal. A square whose full-grid corners stray more than
+// `tolerance` from it is halved until they don't (down to the full grid); a square
+// is fanned to every corner of the rim and of smaller neighbours on its sides.
+// `step` must divide `cells` into at least two squares; otherwise the grid is
+// copied as it is.
+engine::Surface coarser(const engine::Surface& grid, int cells, int step,
+                        float tolerance = std::numeric_limits<float>::infinity());
 
 // How far a corner of `grid` lies from `coarse` at most, measured to the coarse
 // triangle above or below it (never less than the true distance): a bound on how
@@ -32,6 +38,9 @@ float surface_error(const engine::Surface& grid, int cells, const engine::Surfac
 // sun's shadow stays on the full ground, which casts it). `reach` is the farthest
 // corner from the origin.
 float level_begin(float error, float reach, float shadow_distance);
+
+// The error that stays within MAX_ERROR_PIXELS seen from `distance` metres.
+inline float allowed_error(float distance) { return float(distance * MAX_ERROR_PIXELS / PIXELS_PER_METRE); }
 
 // The farthest corner of `grid` from its origin.
 float reach(const engine::Surface& grid);

@@ -36,12 +36,15 @@ namespace {
 using engine::Vec3;
 
 constexpr int kGroundCells = 40;
-// The ground's drawn levels beyond the full grid: squares `step` times as wide.
+// The ground's drawn levels beyond the full grid: squares `step` times as wide where
+// that keeps the ground within a pixel or two seen from `nearest` metres.
 struct GroundLevel {
   int step;
+  float nearest;
   const char* name;
 };
-constexpr std::array<GroundLevel, 2> kGroundLevels = {GroundLevel{2, "GroundMid"}, GroundLevel{4, "GroundFar"}};
+constexpr std::array<GroundLevel, 2> kGroundLevels = {GroundLevel{2, 45.0f, "GroundMid"},
+                                                      GroundLevel{4, 130.0f, "GroundFar"}};
 constexpr double kHalf = 50.0;
 constexpr int kSpots = 36;
 constexpr double kSpotReach = 46.0;
@@ -127,12 +130,24 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
     }
     const float reach = ground_detail::reach(grid);
     std::vector<engine::Surface> coarse;
-    for (const GroundLevel& level : kGroundLevels) coarse.push_back(ground_detail::coarser(grid, kGroundCells, level.step));
     std::vector<float> from;
-    for (const engine::Surface& s : coarse)
+    for (const GroundLevel& level : kGroundLevels) {
+      const float allowed = ground_detail::allowed_error(level.nearest);
+      engine::Surface s = ground_detail::coarser(grid, kGroundCells, level.step, allowed);
+      float error = ground_detail::surface_error(grid, kGroundCells, s);
+      // Squares fanned to a full neighbour can stray a little farther: tighten once,
+      // keeping the closer copy.
+      if (error > allowed) {
+        engine::Surface tighter = ground_detail::coarser(grid, kGroundCells, level.step, allowed * allowed / error);
+        if (const float e = ground_detail::surface_error(grid, kGroundCells, tighter); e < error) {
+          s = std::move(tighter);
+          error = e;
+        }
+      }
       from.push_back(std::max(from.empty() ? 0.0f : from.back(),
-                              ground_detail::level_begin(ground_detail::surface_error(grid, kGroundCells, s), reach,
-                                                         EnvironmentArt::kSunShadowDistance)));
+                              ground_detail::level_begin(error, reach, EnvironmentArt::kSunShadowDistance)));
+      coarse.push_back(std::move(s));
+    }
     auto mesh = engine::mesh_from_surface(std::move(grid));
     auto* ground = node->add<engine::MeshInstance3D>("Ground");
     ground->mesh = mesh;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kCells = 40;
 constexpr double kHalf = 50.0;
+constexpr float kAny = std::numeric_limits<float>::infinity();
 
 using Point = std::tuple<float, float, float>;
 using Edge = std::pair<Point, Point>;
@@ -68,13 +70,17 @@ TEST_F(GroundDetail, EveryLevelIsClosedFacesUpAndKeepsTheFullRim) {
     const Surface full = grid(centre.x, centre.z);
     const std::set<Edge> full_rim = rim(full);
     ASSERT_EQ(full_rim.size(), 4u * kCells);
-    for (int step : {2, 4, 5, 8, 10, 20}) {
-      SCOPED_TRACE(testing::Message() << "centre " << centre.x << "," << centre.z << " step " << step);
-      const Surface coarse = ground_detail::coarser(full, kCells, step);
+    for (auto [step, tolerance] : {std::pair{2, kAny}, {4, kAny}, {5, kAny}, {8, kAny}, {10, kAny}, {20, kAny},
+                                   {2, 0.2f}, {4, 0.6f}, {4, 0.05f}, {5, 0.3f}, {8, 0.5f}}) {
+      SCOPED_TRACE(testing::Message() << "centre " << centre.x << "," << centre.z << " step " << step << " within "
+                                      << tolerance);
+      const Surface coarse = ground_detail::coarser(full, kCells, step, tolerance);
       const int n = kCells / step;
       // The interior's squares and the rim's fans, and not a triangle more.
-      EXPECT_EQ(coarse.triangle_count(), std::size_t(2 * (n - 2) * (n - 2) + 4 * (n - 2) * (step + 1) + 4 * (2 * step)));
-      EXPECT_LT(coarse.triangle_count(), full.triangle_count() / 3);
+      if (tolerance == kAny)
+        EXPECT_EQ(coarse.triangle_count(),
+                  std::size_t(2 * (n - 2) * (n - 2) + 4 * (n - 2) * (step + 1) + 4 * (2 * step)));
+      EXPECT_LE(coarse.triangle_count(), full.triangle_count());
       ASSERT_EQ(coarse.normals.size(), coarse.positions.size());
       ASSERT_EQ(coarse.uvs.size(), coarse.positions.size());
       // Closed: every inner edge shared by two triangles, the open rim exactly the
@@ -135,8 +141,16 @@ TEST_F(GroundDetail, SurfaceErrorIsTheLargestGapToTheCoarseSurface) {
   // plane, 1.5 / |(-0.3, 1, 0.2)| from it.
   Surface bump = plane;
   bump.positions[std::size_t(12 * (kCells + 1) + 21)].y += 1.5f;
-  for (int step : {2, 4})
+  for (int step : {2, 4}) {
     EXPECT_NEAR(ground_detail::surface_error(bump, kCells, ground_detail::coarser(bump, kCells, step)),
                 1.5f / std::sqrt(1.13f), 1e-4f);
+    // Allowed 2 m, the square stays coarse; allowed 1 m, it keeps the full grid,
+    // stitched to its neighbours.
+    const Surface loose = ground_detail::coarser(bump, kCells, step, 2.0f);
+    const Surface tight = ground_detail::coarser(bump, kCells, step, 1.0f);
+    EXPECT_EQ(loose.indices, ground_detail::coarser(bump, kCells, step).indices);
+    EXPECT_NEAR(ground_detail::surface_error(bump, kCells, tight), 0.0f, 1e-4f);
+    EXPECT_GT(tight.triangle_count(), loose.triangle_count());
+  }
   EXPECT_NEAR(ground_detail::surface_error(bump, kCells, bump), 0.0f, 1e-6f);
 }
