@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <vector>
 
 namespace game::ground_detail {
@@ -134,10 +133,6 @@ engine::Surface coarser(const engine::Surface& grid, int cells, int step, float 
     if (!faces_up(grid.positions[o], grid.positions[p], grid.positions[q])) std::swap(p, q);
     for (std::uint32_t v : {o, p, q}) tris.push_back(v);
   };
-  // Sorted so the same grid always comes out the same.
-  std::sort(squares.begin(), squares.end(), [](const Square& x, const Square& y) {
-    return std::tie(x.j, x.i) < std::tie(y.j, y.i);
-  });
   for (const Square& q : squares) {
     const std::array<bool, 4> free = outline(q);
     if (ring.size() == 4) {
@@ -187,8 +182,14 @@ float surface_error(const engine::Surface& grid, int cells, const engine::Surfac
   const float cell = (grid.positions.back().x - origin.x) / float(cells);
   if (!(cell > 0.0f)) return 0.0f;
   // Every full-grid corner against the coarse triangles above or below it (two where
-  // it lies on their shared edge: the nearer counts).
+  // it lies on their shared edge: the nearer counts); the coarse copy's own corners
+  // lie on it.
   std::vector<float> gap(grid.positions.size(), std::numeric_limits<float>::infinity());
+  for (const Vec3& p : coarse.positions) {
+    const long i = std::lround((p.x - origin.x) / cell), j = std::lround((p.z - origin.z) / cell);
+    if (i >= 0 && j >= 0 && i <= cells && j <= cells && grid.positions[corner(row, int(i), int(j))] == p)
+      gap[corner(row, int(i), int(j))] = 0.0f;
+  }
   for (std::size_t t = 0; t + 2 < coarse.indices.size(); t += 3) {
     const Vec3 p0 = coarse.positions[coarse.indices[t]], p1 = coarse.positions[coarse.indices[t + 1]],
                p2 = coarse.positions[coarse.indices[t + 2]];
@@ -201,12 +202,13 @@ float surface_error(const engine::Surface& grid, int cells, const engine::Surfac
     const int jb = std::min(cells, index(std::max({p0.z, p1.z, p2.z}), origin.z));
     for (int j = ja; j <= jb; ++j)
       for (int i = ia; i <= ib; ++i) {
+        float& best = gap[corner(row, i, j)];
+        if (best == 0.0f) continue;
         const Vec3 g = grid.positions[corner(row, i, j)];
         const float w1 = ((g.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (g.z - p0.z)) / det;
         const float w2 = ((p1.x - p0.x) * (g.z - p0.z) - (g.x - p0.x) * (p1.z - p0.z)) / det;
         constexpr float kEdge = -1e-4f;
         if (1.0f - w1 - w2 < kEdge || w1 < kEdge || w2 < kEdge) continue;
-        float& best = gap[corner(row, i, j)];
         best = std::min(best, glm::distance(g, closest_on_triangle(g, p0, p1, p2)));
       }
   }

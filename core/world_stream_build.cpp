@@ -132,18 +132,11 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
     std::vector<engine::Surface> coarse;
     std::vector<float> from;
     for (const GroundLevel& level : kGroundLevels) {
+      // Squares fanned to a finer neighbour stray a little farther than they were
+      // cut for: cut for three quarters of what is allowed.
       const float allowed = ground_detail::allowed_error(level.nearest);
-      engine::Surface s = ground_detail::coarser(grid, kGroundCells, level.step, allowed);
-      float error = ground_detail::surface_error(grid, kGroundCells, s);
-      // Squares fanned to a full neighbour can stray a little farther: tighten once,
-      // keeping the closer copy.
-      if (error > allowed) {
-        engine::Surface tighter = ground_detail::coarser(grid, kGroundCells, level.step, allowed * allowed / error);
-        if (const float e = ground_detail::surface_error(grid, kGroundCells, tighter); e < error) {
-          s = std::move(tighter);
-          error = e;
-        }
-      }
+      engine::Surface s = ground_detail::coarser(grid, kGroundCells, level.step, 0.75f * allowed);
+      const float error = ground_detail::surface_error(grid, kGroundCells, s);
       from.push_back(std::max(from.empty() ? 0.0f : from.back(),
                               ground_detail::level_begin(error, reach, EnvironmentArt::kSunShadowDistance)));
       coarse.push_back(std::move(s));
