@@ -147,11 +147,14 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
     ground->material_override = look;
     auto* body = ground->add<engine::StaticBody3D>("GroundBody");
     body->add<engine::CollisionShape3D>("Shape", std::make_shared<engine::TriangleMeshShape3D>(mesh->triangle_faces()));
-    // Each level from its distance to the next one's (a level that a coarser one can
-    // take over from the same distance is left out); the full ground keeps the shadow.
+    // Each level from its distance to the next one's; a level that a coarser one can
+    // take over from the same distance, or that saves under one triangle in fifty
+    // (rough ground keeps most of its squares), is left out. The full ground keeps
+    // the shadow.
     engine::MeshInstance3D* nearer = ground;
     for (std::size_t k = 0; k < coarse.size(); ++k) {
       if (k + 1 < coarse.size() && from[k] >= from[k + 1]) continue;
+      if (coarse[k].triangle_count() * 50 > nearer->mesh->triangle_count() * 49) continue;
       auto* drawn = node->add<engine::MeshInstance3D>(kGroundLevels[k].name);
       drawn->mesh = engine::mesh_from_surface(std::move(coarse[k]));
       drawn->material_override = look;

@@ -184,6 +184,7 @@ TEST_F(WorldStreamScene, FarGroundIsDrawnCoarserWhileCollisionAndShadowKeepTheFu
   } cases[] = {
       {{1, 1}, {"GroundFar"}},  // the flat sea floor: nothing to lose, the coarsest at once
       {{1, 0}, {"GroundMid", "GroundFar"}},
+      {{-2, -2}, {}},  // rough hills keep nearly every square: no level is worth it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cell.x << "," << c.cell.z);
