@@ -2,9 +2,9 @@
 // Coarser drawn copies of a streamed chunk's ground. Only what is drawn changes:
 // collision, heights and placement keep the full grid.
 //
-// A coarse copy keeps every `step`-th corner inside and every corner on the rim, so
-// chunks of any two levels meet on exactly the same edge vertices and no seam can
-// open between them.
+// A coarse copy keeps every corner on the rim, so chunks of any two levels meet on
+// exactly the same edge vertices and no seam can open between them; inside, its
+// squares are as wide as the terrain's roughness allows.
 #include <limits>
 
 #include "engine/render/mesh.h"
