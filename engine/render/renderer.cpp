@@ -1210,11 +1210,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   casters.clear();
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
-    if (vi.visibility_range_end > 0.0f) {
+    if (vi.visibility_range_end > 0.0f || vi.visibility_range_begin > 0.0f) {
       float d = glm::distance(cam_pos, vi.global_position());
-      if (d > vi.visibility_range_end) return false;
+      if (d < vi.visibility_range_begin) return false;
+      if (vi.visibility_range_end > 0.0f && d > vi.visibility_range_end) return false;
       float m = vi.visibility_range_end_margin;
-      if (m > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
+      if (m > 0.0f && vi.visibility_range_end > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
     }
     return box_in_frustum(frustum, box);
   };

@@ -320,7 +320,7 @@ TEST_F(RenderFixture, ShaderMaterialsAndFallbacks) {
 }
 
 TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
-  black_stage(tree);
+  Camera3D* cam = black_stage(tree);
   auto* far = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, -10));
   far->visibility_range_end = 12.0f;  // 16 m from the camera
   add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0))), Vec3(0, 1, 20));  // behind it
@@ -330,6 +330,18 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   far->visibility_range_end = 30.0f;
   frame();
   EXPECT_EQ(renderer->stats().draw_calls, 1);
+  // A second level of the same box, from where the first one ends: exactly one of
+  // them is drawn on either side of the switch.
+  auto* coarse = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 0, 1))), Vec3(0, 1, -10));
+  for (float at : {16.5f, 15.5f}) {
+    far->visibility_range_end = at;
+    coarse->visibility_range_begin = at;
+    const engine::Image img = frame();
+    EXPECT_EQ(renderer->stats().draw_calls, 1) << at;
+    const Color seen = probe(img, *cam, Vec3(0, 1, -9.5f));
+    EXPECT_GT(at > 16.0f ? seen.r : seen.b, 0.5f) << at;
+    EXPECT_LT(at > 16.0f ? seen.b : seen.r, 0.1f) << at;
+  }
 }
 
 TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
