@@ -188,12 +188,7 @@ struct UiRenderer::Impl {
   std::vector<Run> runs;
   // Runs gathered into draws: a run joins the latest draw of its kind when nothing
   // drawn after that one overlaps it, so the picture is the same as painting in order.
-  struct Batch {
-    std::size_t first, count;
-    const Texture* texture;
-    int clip;
-    int mode;
-    Bounds bounds;
+  struct Batch : Run {
     std::vector<std::size_t> runs;
   };
   std::vector<Batch> batches;
@@ -293,7 +288,10 @@ struct UiRenderer::Impl {
         }
         if (b.bounds.overlaps(r.bounds)) break;
       }
-      if (!into) into = &batches.emplace_back(Batch{0, 0, nullptr, r.clip, r.mode, {}, {}});
+      if (!into) {
+        into = &batches.emplace_back();
+        static_cast<Run&>(*into) = {0, 0, nullptr, r.clip, r.mode, {}};
+      }
       if (r.texture) into->texture = r.texture;
       into->bounds.add(r.bounds);
       into->runs.push_back(ri);
