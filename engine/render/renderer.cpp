@@ -76,6 +76,8 @@ float filmic_curve(float x) {
 }
 
 constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
+constexpr float kGatherMargin = 0.05f;  // metres around an item's bounds when gathering additive draws
+constexpr float kGatherPixels = 2.0f;   // and pixels around its place on screen
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 // Objects under this many pixels across draw a coarser copy of their mesh: one
 // merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
@@ -185,7 +187,7 @@ struct Item {
   std::size_t triangles = 0;
   std::uint64_t content = 0;  // the mesh or multimesh and its data version
   std::uint64_t ident = 0;    // the node and surface it draws
-  AABB box;                   // world bounds (shadow casters)
+  AABB box;                   // world bounds
   bool moves_vertices = false;  // skinned, or a shader that moves vertices
 };
 
@@ -901,6 +903,72 @@ struct Renderer::Impl {
     }
   }
 
+  // Additive draws add up in any order, so one may be drawn with an earlier equal
+  // draw (as another instance of it) when no other kind of blend between the two
+  // covers any of the same screen: the glow markers' rims, drawn back to front,
+  // gather by model. The other draws keep their order.
+  std::vector<std::size_t> gathered;
+  std::vector<Vec4> screen_rects;  // in normalised device coordinates: min x, min y, max x, max y
+  std::vector<Item> gather_scratch;
+  template <class Same>
+  void gather_additive(std::vector<Item>& items, const Mat4& view, const Mat4& vp, int w, int h, Same&& same_draw) {
+    auto additive = [](const Item& it) { return it.material->blend == Material::Blend::Additive; };
+    if (std::count_if(items.begin(), items.end(), additive) < 2) return;
+    screen_rects.resize(items.size());
+    const Vec2 margin = 2.0f * kGatherPixels / Vec2(std::max(1, w), std::max(1, h));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& it = items[i];
+      // The bounds culling trusts, grown a little for vertex hooks that push the
+      // surface out (the rims).
+      AABB b{it.box.position - Vec3(kGatherMargin), it.box.size + Vec3(2.0f * kGatherMargin)};
+      if (it.billboard && !it.own_instance) {
+        screen_rects[i] = Vec4(-2.0f, -2.0f, 2.0f, 2.0f);  // particles: each its own place
+        continue;
+      }
+      if (it.billboard) {
+        // Turned to face the camera about its origin: within the reach of the
+        // bounds' farthest corner from there (times the depth when of fixed size).
+        const Vec3 o(it.model * it.instance[3]);
+        const Vec3 far = glm::max(glm::abs(b.position - o), glm::abs(b.end() - o));
+        float reach = glm::length(far);
+        if (it.fixed_size) reach *= std::max(0.0f, -(view * Vec4(o, 1.0f)).z);
+        b = AABB{o - Vec3(reach), Vec3(2.0f * reach)};
+      }
+      Vec4 r(1.0f, 1.0f, -1.0f, -1.0f);
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 p = b.position + b.size * Vec3(c & 1, (c >> 1) & 1, (c >> 2) & 1);
+        const Vec4 q = vp * Vec4(p, 1.0f);
+        if (q.w <= 1e-4f) {  // reaches behind the eye: anywhere
+          r = Vec4(-1.0f, -1.0f, 1.0f, 1.0f);
+          break;
+        }
+        r = Vec4(std::min(r.x, q.x / q.w), std::min(r.y, q.y / q.w), std::max(r.z, q.x / q.w), std::max(r.w, q.y / q.w));
+      }
+      screen_rects[i] = r + Vec4(-margin.x, -margin.y, margin.x, margin.y);
+    }
+    auto overlap = [&](std::size_t a, std::size_t b) {
+      const Vec4 &p = screen_rects[a], &q = screen_rects[b];
+      return p.x <= q.z && q.x <= p.z && p.y <= q.w && q.y <= p.w;
+    };
+    gathered.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::size_t at = gathered.size();
+      if (additive(items[i]))
+        for (std::size_t k = gathered.size(); k-- > 0;) {
+          const Item& o = items[gathered[k]];
+          if (same_draw(o, items[i], true)) {
+            at = k + 1;
+            break;
+          }
+          if (!additive(o) && overlap(gathered[k], i)) break;
+        }
+      gathered.insert(gathered.begin() + static_cast<std::ptrdiff_t>(at), i);
+    }
+    gather_scratch.clear();
+    for (std::size_t i : gathered) gather_scratch.push_back(items[i]);
+    items.swap(gather_scratch);
+  }
+
   // Items of every pass of `material` (next_pass chain) for one surface draw.
   template <class F>
   void for_passes(Material* material, F&& f) {
@@ -1236,6 +1304,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.own_instance = base.own_instance;
       it.mergeable = mergeable;
       it.label = adding_label;
+      it.box = box;
       it.depth = (view * Vec4(box.center(), 1.0f)).z;
       it.reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
       (is_transparent(*it.material) ? transparent : opaque).push_back(it);
@@ -1515,6 +1584,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.light_key != b.light_key) return a.light_key < b.light_key;
     return a.fade < b.fade;
   });
+  // Whether `o` may be drawn as another instance of `head`'s draw.
+  auto same_draw = [&](const Item& head, const Item& o, bool use_lights) {
+    return head.own_instance && head.mergeable && o.own_instance && o.mergeable && o.prog == head.prog &&
+           o.material == head.material && o.gs == head.gs && o.bones == head.bones && o.fade == head.fade &&
+           o.pass == head.pass && o.billboard == head.billboard && (!use_lights || same_lights(o, head));
+  };
   auto merge = [&](std::vector<Item>& list, bool use_lights) {
     std::vector<Item>& out = merged;
     out.clear();
@@ -1528,12 +1603,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       head.offset = push_instance(head.instance, head.instance_color);
       head.count = 1;
       std::size_t j = i + 1;
-      while (head.mergeable && j < list.size()) {
+      while (j < list.size()) {
         const Item& o = list[j];
-        if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
-            o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
-            (use_lights && !same_lights(o, head)))
-          break;
+        if (!same_draw(head, o, use_lights)) break;
         push_instance(o.instance, o.instance_color);
         head.reach = std::min(head.reach, o.reach);
         ++head.count;
@@ -1579,11 +1651,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
   });
-  for (auto& it : transparent)
-    if (it.own_instance) {
-      it.offset = push_instance(it.instance, it.instance_color);
-      it.own_instance = false;
-    }
+  gather_additive(transparent, view, vp, w, h, same_draw);
+  merge(transparent, true);
   sort_items(casters, [](const Item& a, const Item& b) {
     if (a.prog != b.prog) return a.prog < b.prog;
     if (a.material != b.material) return a.material < b.material;

@@ -232,3 +232,55 @@ TEST_F(MaterialScene, OverlayTintsEverySurfaceUntilCleared) {
   EXPECT_LT(plain.r, 0.05f);
   EXPECT_GT(plain.b, 0.9f);
 }
+
+// Additive passes of one material and mesh are drawn as one where nothing blended
+// between them in the back-to-front order covers the same screen, and the
+// picture is the one drawing each apart gives.
+TEST_F(MaterialScene, AdditiveDrawsGatherPastBlendsTheyDoNotCover) {
+  auto build = [&](bool shared_rim) {
+    while (tree.root()->child_count() > 2) tree.root()->child(2)->free_now();
+    auto body = std::make_shared<StandardMaterial>();
+    body->unshaded = true;
+    body->albedo = Color(0, 0, 0.6f);
+    auto rim = std::make_shared<StandardMaterial>();
+    rim->unshaded = true;
+    rim->albedo = Color(0.8f, 0.2f, 0, 0.5f);
+    rim->blend = Material::Blend::Additive;
+    rim->no_depth_write = true;
+    auto sphere = sphere_mesh(0.4f, 0.8f, 16, 8);
+    for (Vec3 at : {Vec3(-2, 0, -4), Vec3(0, 0, -2), Vec3(2, 0, 0)}) {
+      auto b = std::static_pointer_cast<StandardMaterial>(body->duplicate());
+      b->next_pass = shared_rim ? rim : rim->duplicate();
+      auto* mi = add(tree.root(), sphere, at);
+      mi->material_override = b;
+    }
+    auto glass = [&](Vec3 at, float size, bool on_top) {
+      auto m = std::make_shared<StandardMaterial>();
+      m->unshaded = true;
+      m->albedo = Color(0.2f, 0.9f, 0.3f, 0.5f);
+      m->blend = Material::Blend::Alpha;
+      m->no_depth_test = on_top;
+      add(tree.root(), quad_mesh(Vec2(size), m), at);
+    };
+    glass(Vec3(-0.6f, 1.4f, -3), 0.5f, false);  // between the first two spheres, apart from both
+    glass(Vec3(2, 0, -1), 1.4f, true);          // drawn over the last sphere, before its rim
+  };
+  build(false);
+  const Image apart = frame();
+  const int apart_draws = renderer->stats().draw_calls;
+  build(true);
+  const Image together = frame();
+  save(together, "additive_gather");
+  EXPECT_EQ(renderer->stats().draw_calls, apart_draws - 1) << "the second rim joins the first, the third stays";
+  int differ = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const Color a = apart.get_pixel(x, y), b = together.get_pixel(x, y);
+      differ += std::abs(a.r - b.r) > 1.5f / 255 || std::abs(a.g - b.g) > 1.5f / 255 || std::abs(a.b - b.b) > 1.5f / 255;
+    }
+  EXPECT_EQ(differ, 0);
+  // The last rim over the glass that covers its sphere: red added on green.
+  const Color over = probe(together, *cam, Vec3(2, 0, 0.4f));
+  EXPECT_GT(over.g, 0.3f);
+  EXPECT_GT(over.r, 0.3f);
+}
