@@ -880,6 +880,12 @@ struct Renderer::Impl {
     }
   }
 
+  // Work handed to GL since the last flush, in triangles (a draw's own cost counts
+  // as kDrawWork). Pieces much smaller than kFlushWork cost more in per-piece
+  // overhead than the overlap gains.
+  static constexpr std::int64_t kDrawWork = 64, kFlushWork = 15000;
+  std::int64_t unflushed_work = 0;
+
   void draw_list(std::vector<Item>& items, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
     Program* cur_prog = nullptr;
     Material* cur_mat = nullptr;
@@ -900,6 +906,14 @@ struct Renderer::Impl {
         cur_mat = it.material;
       }
       draw(it, omnis, depth_pass, st);
+      // A tiling software rasteriser bins everything drawn into a framebuffer
+      // before its raster threads start on it; handing the work over in pieces
+      // lets them rasterise one piece while this thread bins the next.
+      unflushed_work += static_cast<std::int64_t>(it.gs->triangles) * it.count + kDrawWork;
+      if (unflushed_work >= kFlushWork) {
+        glFlush();
+        unflushed_work = 0;
+      }
     }
   }
 
