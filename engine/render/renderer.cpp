@@ -188,6 +188,7 @@ struct Item {
   std::uint64_t content = 0;  // the mesh or multimesh and its data version
   std::uint64_t ident = 0;    // the node and surface it draws
   AABB box;                   // world bounds
+  AABB flat;                  // a billboard's quad in its own frame (empty: not known)
   bool moves_vertices = false;  // skinned, or a shader that moves vertices
 };
 
@@ -925,33 +926,44 @@ struct Renderer::Impl {
   std::vector<Vec4> screen_rects;  // in normalised device coordinates: min x, min y, max x, max y
   std::vector<Item> gather_scratch;
   template <class Same>
-  void gather_additive(std::vector<Item>& items, const Mat4& view, const Mat4& vp, int w, int h, Same&& same_draw) {
+  void gather_additive(std::vector<Item>& items, const Mat4& view, const Mat4& proj, int w, int h, Same&& same_draw) {
     auto additive = [](const Item& it) { return it.material->blend == Material::Blend::Additive; };
     if (std::count_if(items.begin(), items.end(), additive) < 2) return;
+    const Mat4 vp = proj * view;
     screen_rects.resize(items.size());
     const Vec2 margin = 2.0f * kGatherPixels / Vec2(std::max(1, w), std::max(1, h));
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Item& it = items[i];
-      // The bounds culling trusts, grown a little for vertex hooks that push the
-      // surface out (the rims).
-      AABB b{it.box.position - Vec3(kGatherMargin), it.box.size + Vec3(2.0f * kGatherMargin)};
       if (it.billboard && !it.own_instance) {
         screen_rects[i] = Vec4(-2.0f, -2.0f, 2.0f, 2.0f);  // particles: each its own place
         continue;
       }
+      // The bounds culling trusts, grown a little for vertex hooks that push the
+      // surface out (the rims).
+      AABB b{it.box.position - Vec3(kGatherMargin), it.box.size + Vec3(2.0f * kGatherMargin)};
+      const Mat4* to_clip = &vp;
       if (it.billboard) {
-        // Turned to face the camera about its origin: within the reach of the
-        // bounds' farthest corner from there (times the depth when of fixed size).
-        const Vec3 o(it.model * it.instance[3]);
-        const Vec3 far = glm::max(glm::abs(b.position - o), glm::abs(b.end() - o));
-        float reach = glm::length(far);
-        if (it.fixed_size) reach *= std::max(0.0f, -(view * Vec4(o, 1.0f)).z);
-        b = AABB{o - Vec3(reach), Vec3(2.0f * reach)};
+        // Turned to face the camera: in view space its quad is its own box scaled
+        // by the node's scale (times the depth when of fixed size) about its origin.
+        const Mat4 m = it.model * it.instance;
+        const Vec4 o = view * m[3];
+        Vec3 sc(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        AABB own = it.flat;
+        if (own.empty()) {
+          // Without its own box: the reach of the bounds' farthest corner, any way round.
+          const Vec3 far = glm::max(glm::abs(it.box.position - Vec3(m[3])), glm::abs(it.box.end() - Vec3(m[3])));
+          own = AABB{Vec3(-glm::length(far)), Vec3(2.0f * glm::length(far))};
+          sc = Vec3(1.0f);
+        }
+        if (it.fixed_size) sc *= std::max(0.0f, -o.z);
+        const Vec3 lo = sc * own.position - Vec3(kGatherMargin), hi = sc * own.end() + Vec3(kGatherMargin);
+        b = AABB{Vec3(o) + glm::min(lo, hi), glm::abs(hi - lo)};
+        to_clip = &proj;
       }
       Vec4 r(1.0f, 1.0f, -1.0f, -1.0f);
       for (int c = 0; c < 8; ++c) {
         const Vec3 p = b.position + b.size * Vec3(c & 1, (c >> 1) & 1, (c >> 2) & 1);
-        const Vec4 q = vp * Vec4(p, 1.0f);
+        const Vec4 q = *to_clip * Vec4(p, 1.0f);
         if (q.w <= 1e-4f) {  // reaches behind the eye: anywhere
           r = Vec4(-1.0f, -1.0f, 1.0f, 1.0f);
           break;
@@ -1555,6 +1567,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     base.instance = vi.global_transform().to_mat4();
     base.own_instance = true;
     base.fade = fade;
+    base.flat = gm->bounds;
     add_colour(base, local.transformed(vi.global_transform()), true);
     return true;
   };
@@ -1665,7 +1678,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
   });
-  gather_additive(transparent, view, vp, w, h, same_draw);
+  gather_additive(transparent, view, proj, w, h, same_draw);
   merge(transparent, true);
   sort_items(casters, [](const Item& a, const Item& b) {
     if (a.prog != b.prog) return a.prog < b.prog;

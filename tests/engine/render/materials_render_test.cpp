@@ -4,6 +4,7 @@
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
+#include "engine/render/sprite3d.h"
 #include "tests/engine/render/render_test_util.h"
 
 using namespace engine;
@@ -254,16 +255,24 @@ TEST_F(MaterialScene, AdditiveDrawsGatherPastBlendsTheyDoNotCover) {
       auto* mi = add(tree.root(), sphere, at);
       mi->material_override = b;
     }
-    auto glass = [&](Vec3 at, float size, bool on_top) {
-      auto m = std::make_shared<StandardMaterial>();
-      m->unshaded = true;
-      m->albedo = Color(0.2f, 0.9f, 0.3f, 0.5f);
-      m->blend = Material::Blend::Alpha;
-      m->no_depth_test = on_top;
-      add(tree.root(), quad_mesh(Vec2(size), m), at);
+    // Panes facing the camera: a quad mesh and sprites (8 x 8 texels).
+    auto pane = std::make_shared<StandardMaterial>();
+    pane->unshaded = true;
+    pane->albedo = Color(0.2f, 0.9f, 0.3f, 0.5f);
+    pane->blend = Material::Blend::Alpha;
+    pane->billboard = true;
+    add(tree.root(), quad_mesh(Vec2(0.3f), pane), Vec3(1.4f, -1.2f, -3));
+    auto glass = [&](Vec3 at, float pixel_size, bool fixed) {
+      auto* sp = tree.root()->add<Sprite3D>();
+      sp->texture = Texture::from_image(Image(8, 8, Color(0.2f, 0.9f, 0.3f, 1.0f)));
+      sp->modulate = Color(1, 1, 1, 0.5f);
+      sp->pixel_size = pixel_size;
+      sp->fixed_size = fixed;
+      sp->no_depth_test = fixed;
+      sp->set_position(at);
     };
-    glass(Vec3(-0.6f, 1.4f, -3), 0.5f, false);  // between the first two spheres, apart from both
-    glass(Vec3(2, 0, -1), 1.4f, true);          // drawn over the last sphere, before its rim
+    glass(Vec3(-0.6f, 1.4f, -3), 0.06f, false);  // between the first two spheres, apart from both
+    glass(Vec3(1.3f, 0, -1), 0.075f, true);      // drawn over the last sphere, before its rim
   };
   build(false);
   const Image apart = frame();
