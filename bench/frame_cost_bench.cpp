@@ -287,6 +287,7 @@ void measure(benchmark::State& state, const std::string& view, bool shadows,
   state.counters["draw_calls"] = st.draw_calls;
   state.counters["triangles"] = static_cast<double>(st.triangles);
   state.counters["shadow_draws"] = st.shadow_draw_calls;
+  state.counters["shadow_triangles"] = static_cast<double>(st.shadow_triangles);
   state.counters["ui_draws"] = g.ui->stats().draw_calls;
   state.counters["labels"] = st.labels;
   state.counters["label_layouts"] = st.label_layouts;

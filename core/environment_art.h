@@ -44,6 +44,8 @@ public:
   static constexpr double kNoiseFrequency = 0.065;
   // Cell size of the triangle grid every ground mesh is drawn on.
   static constexpr double kGridCell = 2.5;
+  // The sun's shadows reach this far from the camera.
+  static constexpr float kSunShadowDistance = 45.0f;
 
   explicit EnvironmentArt(std::string name = "EnvironmentArt");
   // The terrain of a main scene: its root's first child, when that is the terrain.

@@ -297,7 +297,7 @@ void EnvironmentArt::build_lighting() {
   sun->light_energy = 0.85f;
   sun->set_rotation(Vec3(float(-15.0 * kPi / 180.0), float(kPi / 2.0), 0.0f));
   sun->shadow_enabled = true;
-  sun->shadow_max_distance = 45.0f;
+  sun->shadow_max_distance = kSunShadowDistance;
 }
 
 // ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "core/enemy_levels.h"
 #include "core/environment_art.h"
+#include "core/ground_detail.h"
 #include "core/ore_catalog.h"
 #include "core/resource_art.h"
 #include "core/starter_deposits.h"
@@ -35,6 +36,15 @@ namespace {
 using engine::Vec3;
 
 constexpr int kGroundCells = 40;
+// The ground's drawn levels beyond the full grid: squares `step` times as wide where
+// that keeps the ground within a pixel or two seen from `nearest` metres.
+struct GroundLevel {
+  int step;
+  float nearest;
+  const char* name;
+};
+constexpr std::array<GroundLevel, 2> kGroundLevels = {GroundLevel{2, 45.0f, "GroundMid"},
+                                                      GroundLevel{4, 130.0f, "GroundFar"}};
 constexpr double kHalf = 50.0;
 constexpr int kSpots = 36;
 constexpr double kSpotReach = 46.0;
@@ -99,14 +109,14 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
   ++built_count;
   if (!art) return &chunk;
 
-  // 2. Ground on the terrain's 2.5 m grid, with its collision.
+  // 2. Ground on the terrain's 2.5 m grid, with its collision. Farther away it is
+  // drawn from coarser copies, each from where its error is under a pixel or so.
   {
-    auto mesh = engine::mesh_from_surface(art->ground_surface(centre.x, centre.z, kHalf, kGroundCells));
-    auto* ground = node->add<engine::MeshInstance3D>("Ground");
-    ground->mesh = mesh;
+    engine::Surface grid = art->ground_surface(centre.x, centre.z, kHalf, kGroundCells);
+    std::shared_ptr<engine::Material> look;
     const std::string where = region(centre);
     if (where == REGIONS[2]) {
-      ground->material_override = art->stone;
+      look = art->stone;
     } else if (where == REGIONS[3]) {
       if (!frost_stone_ && art->stone) {
         auto tinted = std::static_pointer_cast<engine::StandardMaterial>(art->stone->duplicate());
@@ -114,12 +124,45 @@ WorldChunk* WorldStream::build_chunk(ChunkCell c) {
                                        tinted->albedo.a);
         frost_stone_ = tinted;
       }
-      ground->material_override = frost_stone_;
+      look = frost_stone_;
     } else {
-      ground->material_override = art->shoreline_material();
+      look = art->shoreline_material();
     }
+    const float reach = ground_detail::reach(grid);
+    std::vector<engine::Surface> coarse;
+    std::vector<float> from;
+    for (const GroundLevel& level : kGroundLevels) {
+      // Squares fanned to a finer neighbour stray a little farther than they were
+      // cut for: cut for three quarters of what is allowed.
+      const float allowed = ground_detail::allowed_error(level.nearest);
+      engine::Surface s = ground_detail::coarser(grid, kGroundCells, level.step, 0.75f * allowed);
+      const float error = ground_detail::surface_error(grid, kGroundCells, s);
+      from.push_back(std::max(from.empty() ? 0.0f : from.back(),
+                              ground_detail::level_begin(error, reach, EnvironmentArt::kSunShadowDistance)));
+      coarse.push_back(std::move(s));
+    }
+    auto mesh = engine::mesh_from_surface(std::move(grid));
+    auto* ground = node->add<engine::MeshInstance3D>("Ground");
+    ground->mesh = mesh;
+    ground->material_override = look;
     auto* body = ground->add<engine::StaticBody3D>("GroundBody");
     body->add<engine::CollisionShape3D>("Shape", std::make_shared<engine::TriangleMeshShape3D>(mesh->triangle_faces()));
+    // Each level from its distance to the next one's; a level that a coarser one can
+    // take over from the same distance, or that saves under one triangle in fifty
+    // (rough ground keeps most of its squares), is left out. The full ground keeps
+    // the shadow.
+    engine::MeshInstance3D* nearer = ground;
+    for (std::size_t k = 0; k < coarse.size(); ++k) {
+      if (k + 1 < coarse.size() && from[k] >= from[k + 1]) continue;
+      if (coarse[k].triangle_count() * 50 > nearer->mesh->triangle_count() * 49) continue;
+      auto* drawn = node->add<engine::MeshInstance3D>(kGroundLevels[k].name);
+      drawn->mesh = engine::mesh_from_surface(std::move(coarse[k]));
+      drawn->material_override = look;
+      drawn->cast_shadow = engine::VisualInstance3D::ShadowCasting::Off;
+      drawn->visibility_range_begin = from[k];
+      nearer->visibility_range_end = from[k];
+      nearer = drawn;
+    }
   }
 
   // 3. The sea side keeps its ground only.

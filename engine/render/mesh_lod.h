@@ -1,8 +1,9 @@
 #pragma once
 // Coarser copies of a mesh for drawing it small on screen. Vertices that fall in
-// one cell of a grid merge into the first of them (vertex clustering) and the
+// one cell of a grid move to the first of them (vertex clustering) and the
 // triangles they collapse are dropped; vertices whose normals or colours differ
-// stay apart, so hard edges and colour borders keep their look.
+// share the position but stay apart, so hard edges and colour borders keep their
+// look and faces that met still meet.
 #include <memory>
 
 #include "engine/render/mesh.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <regex>
 #include <initializer_list>
 #include <set>
@@ -48,6 +49,7 @@ RenderStats& RenderStats::operator+=(const RenderStats& o) {
   instances += o.instances;
   culled += o.culled;
   shadow_draw_calls += o.shadow_draw_calls;
+  shadow_triangles += o.shadow_triangles;
   views += o.views;
   labels += o.labels;
   label_layouts += o.label_layouts;
@@ -79,13 +81,18 @@ constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its boundin
 constexpr float kGatherMargin = 0.05f;  // metres around an item's bounds when gathering additive draws
 constexpr float kGatherPixels = 2.0f;   // and pixels around its place on screen
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
-// Objects under this many pixels across draw a coarser copy of their mesh: one
-// merged on a grid of 24 cells across the mesh, under a third of it one of 8 cells,
-// so a merged cell covers at most a pixel. Meshes of fewer triangles than
-// kLodMinTriangles, wider than kLodMaxSize metres (ground, whose pieces must meet
-// their neighbours exactly) or skinned always draw whole.
+// Objects under this many pixels across draw a coarser copy of their mesh, merged
+// on a grid of 24 cells across the mesh; each step down the ladder (kLodStep times
+// the last: 17, 12, 8.5, 6, 4.2 and 3 pixels) draws one with as many cells across
+// as the step's size, so a merged cell covers between 0.7 and 1 pixel (steps of a
+// half would leave it at half a pixel just above each one). Meshes of fewer
+// triangles than kLodFewTriangles get only the two coarsest copies (finer ones
+// would save little). Meshes wider than kLodMaxSize metres (ground, whose pieces
+// must meet their neighbours exactly) or skinned always draw whole.
 constexpr float kLodPixels = 24.0f;
-constexpr int kLodMinTriangles = 64;
+constexpr float kLodStep = 0.70710678f;
+constexpr int kLodSteps = 7;
+constexpr int kLodFewTriangles = 64;
 constexpr float kLodMaxSize = 30.0f;
 
 // Program variants. A software rasteriser runs both sides of a branch for every
@@ -427,7 +434,11 @@ struct Renderer::Impl {
   struct MeshLods {
     std::weak_ptr<Mesh> mesh;
     std::uint64_t version = 0;
-    std::shared_ptr<Mesh> level[2];  // 24 and 8 cells across; null: drawn whole
+    // The copies on the ladder's steps (24 down to 3 cells across). A copy that
+    // would not save a quarter of the triangles of the next finer one is not kept:
+    // that step draws the finer one (or the whole mesh).
+    std::shared_ptr<Mesh> level[kLodSteps];
+    std::uint8_t step[kLodSteps] = {};  // level drawn on each step: 0 whole, k level[k - 1]
     std::uint64_t used = 0;
     std::uint64_t changed = 0;  // frame the mesh's data last changed
     bool pending = false;       // copies not made yet: the mesh changed lately
@@ -448,7 +459,7 @@ struct Renderer::Impl {
       return &l;
     }
     const bool lately = same_mesh && lod_frame - l.changed < kLodSettleFrames;
-    l = MeshLods{mesh, mesh->version(), {}, lod_frame, lod_frame, lately};
+    l = MeshLods{mesh, mesh->version(), {}, {}, lod_frame, lod_frame, lately};
     if (!lately) make_lods(l, *mesh);
     return &l;
   }
@@ -459,21 +470,33 @@ struct Renderer::Impl {
     const float size = glm::length(box.size);
     bool skinned = false;
     for (auto& su : mesh->surfaces) skinned = skinned || !su.joints.empty();
-    if (skinned || mesh->triangle_count() < static_cast<std::size_t>(kLodMinTriangles) || !(size > 0.0f) ||
-        size > kLodMaxSize)
-      return;
-    const float cells[2] = {24.0f, 8.0f};
-    for (int k = 0; k < 2; ++k) {
-      auto coarse = clustered_mesh(*mesh, size / cells[k]);
-      // Kept only when it saves a good share of the triangles.
-      if (coarse && coarse->triangle_count() * 4 < mesh->triangle_count() * 3) l.level[k] = std::move(coarse);
+    if (skinned || !(size > 0.0f) || size > kLodMaxSize) return;
+    const bool few = mesh->triangle_count() < static_cast<std::size_t>(kLodFewTriangles);
+    // Each copy is merged from the last one kept: fewer vertices to go through.
+    const Mesh* finer_mesh = mesh;
+    std::size_t finer = mesh->triangle_count();
+    std::uint8_t drawn = 0;
+    float cells = kLodPixels;
+    for (int k = 0; k < kLodSteps; ++k, cells *= kLodStep) {
+      if (!few || k >= kLodSteps - 2) {
+        auto coarse = clustered_mesh(*finer_mesh, size / cells);
+        if (coarse && coarse->triangle_count() * 4 < finer * 3) {
+          finer = coarse->triangle_count();
+          l.level[k] = std::move(coarse);
+          finer_mesh = l.level[k].get();
+          drawn = static_cast<std::uint8_t>(k + 1);
+        }
+      }
+      l.step[k] = drawn;
     }
   }
+  // The level to draw an object `pixels` across with: the step is the last whose
+  // size it is under.
   static int lod_level(const MeshLods* l, float pixels) {
-    if (!l) return 0;
-    if (pixels < kLodPixels / 3.0f && l->level[1]) return 2;
-    if (pixels < kLodPixels && l->level[0]) return 1;
-    return 0;
+    if (!l || !(pixels < kLodPixels)) return 0;
+    int k = 0;
+    for (float p = kLodPixels * kLodStep; k + 1 < kLodSteps && pixels < p; p *= kLodStep) ++k;
+    return l->step[k];
   }
   static Mesh* lod_mesh(const MeshLods* l, int level, Mesh* whole) { return level ? l->level[level - 1].get() : whole; }
 
@@ -874,6 +897,7 @@ struct Renderer::Impl {
       glDrawArraysInstanced(it.gs->primitive, 0, it.gs->count, it.count);
     if (depth_pass) {
       ++st.shadow_draw_calls;
+      st.shadow_triangles += static_cast<std::int64_t>(it.gs->triangles) * it.count;
     } else {
       ++st.draw_calls;
       st.instances += it.count;
@@ -1266,11 +1290,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   casters.clear();
   auto visibility = [&](VisualInstance3D& vi, const AABB& box, float& fade) {
     fade = 1.0f;
-    if (vi.visibility_range_end > 0.0f) {
+    if (vi.visibility_range_end > 0.0f || vi.visibility_range_begin > 0.0f) {
       float d = glm::distance(cam_pos, vi.global_position());
-      if (d > vi.visibility_range_end) return false;
+      if (d < vi.visibility_range_begin) return false;
+      if (vi.visibility_range_end > 0.0f && d > vi.visibility_range_end) return false;
       float m = vi.visibility_range_end_margin;
-      if (m > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
+      if (m > 0.0f && vi.visibility_range_end > 0.0f && d > vi.visibility_range_end - m) fade = (vi.visibility_range_end - d) / m;
     }
     return box_in_frustum(frustum, box);
   };
@@ -1440,11 +1465,13 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     GpuMesh* gm = gpu_mesh(*multi.mesh);
     // The colour pass draws only the instances in view (the shadow pass all of
     // them): those go to the frame's stream unless every one is seen.
-    // Instances by level of detail: 0 whole, 1 and 2 coarser; each level's run goes
-    // to the frame's stream, unless every instance is in view and whole.
-    std::size_t level_offset[3] = {0, 0, 0};
-    int level_count[3] = {n, 0, 0};
+    // Instances by level of detail: 0 whole, then coarser; each level's run goes to
+    // the frame's stream, unless every instance is in view and whole.
+    constexpr int kLevels = kLodSteps + 1;
+    std::size_t level_offset[kLevels] = {};
+    int level_count[kLevels] = {n};
     const MeshLods* lods = nullptr;
+    float widest = 0.0f;  // squared, the largest instance's bounds across
     if (seen && n <= kMaxCulledInstances) {
       const Transform3D& node_t = mm->global_transform();
       std::vector<std::uint8_t>& level_of = instance_levels;
@@ -1452,16 +1479,17 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       level_count[0] = 0;
       for (int i = 0; i < n; ++i) {
         const AABB ib = gm->bounds.transformed(node_t * multi.transforms()[static_cast<std::size_t>(i)]);
+        widest = std::max(widest, glm::dot(ib.size, ib.size));
         if (!box_in_frustum(frustum, ib)) continue;
         const float px = pixels_across(ib);
         if (px < kMinPixels) continue;
         if (px < kLodPixels && !lods) lods = lods_of(multi.mesh);
-        const int level = px < kLodPixels ? lod_level(lods, px) : 0;
+        const int level = lod_level(lods, px);
         level_of[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(level);
         ++level_count[level];
       }
       if (level_count[0] < n) {
-        for (int level = 0; level < 3; ++level) {
+        for (int level = 0; level < kLevels; ++level) {
           level_offset[level] = stream.size() * sizeof(float);
           for (int i = 0; i < n && level_count[level] > 0; ++i) {
             if (level_of[static_cast<std::size_t>(i)] != level) continue;
@@ -1470,11 +1498,18 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
           }
         }
       }
-      if (level_count[0] + level_count[1] + level_count[2] == 0) ++st.culled;
+      if (std::accumulate(level_count, level_count + kLevels, 0) == 0) ++st.culled;
     }
-    GpuMesh* level_gm[3] = {gm, nullptr, nullptr};
-    for (int level = 1; level < 3; ++level)
+    GpuMesh* level_gm[kLevels] = {gm};
+    for (int level = 1; level < kLevels; ++level)
       if (level_count[level] > 0) level_gm[level] = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
+    // The shadow pass draws every instance at the level of the widest one.
+    GpuMesh* caster_gm = gm;
+    if (cast && shadows && widest > 0.0f && std::sqrt(widest) < kLodPixels * cache.texel) {
+      if (!lods) lods = lods_of(multi.mesh);
+      if (const int level = lod_level(lods, std::sqrt(widest) / cache.texel))
+        caster_gm = gpu_mesh(*lod_mesh(lods, level, multi.mesh.get()));
+    }
     for (std::size_t s = 0; s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1487,9 +1522,13 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.ident = mix64(mm->id()) ^ s;
       base.model = mm->global_transform().to_mat4();
       base.fade = fade;
-      if (cast) add_caster(base, box);
+      if (cast && s < caster_gm->surfaces.size() && caster_gm->surfaces[s].count > 0) {
+        Item caster = base;
+        caster.gs = &caster_gm->surfaces[s];
+        add_caster(caster, box);
+      }
       if (!seen) continue;
-      for (int level = 0; level < 3; ++level) {
+      for (int level = 0; level < kLevels; ++level) {
         if (level_count[level] == 0 || s >= level_gm[level]->surfaces.size()) continue;
         Item it = base;
         it.gs = &level_gm[level]->surfaces[s];
@@ -1959,6 +1998,8 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     glUniform1f(tonemap->loc("u_white_scale"), 1.0f / filmic_curve(white * 2.0f));
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    // Rasterised while the caller draws its interface over it.
+    glFlush();
   }
   lap(times.tonemap);
   glDisable(GL_FRAMEBUFFER_SRGB);

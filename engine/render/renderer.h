@@ -30,6 +30,7 @@ struct RenderStats {
   int instances = 0;          // object copies drawn in the colour pass
   int culled = 0;             // objects skipped by the frustum or visibility range
   int shadow_draw_calls = 0;
+  std::int64_t shadow_triangles = 0;  // triangles drawn into the sun's shadow map
   int views = 0;              // views rendered (main plus offscreen viewports)
   int labels = 0;             // 3D text labels drawn
   int label_layouts = 0;      // labels whose text was laid out again (changed text or look)

@@ -11,7 +11,10 @@ public:
   explicit VisualInstance3D(std::string name = "VisualInstance3D") : Node3D(std::move(name)) {}
 
   ShadowCasting cast_shadow = ShadowCasting::On;
-  // Hidden beyond this camera distance (0: always drawn), fading over the margin.
+  // Hidden nearer than the begin distance, and beyond the end distance (0: always
+  // drawn), fading over the end margin. Both measure from the node's origin, so
+  // levels of one object with [0, a) and [a, b) ranges never show together.
+  float visibility_range_begin = 0.0f;
   float visibility_range_end = 0.0f;
   float visibility_range_end_margin = 0.0f;
   std::uint32_t layers = 1;

@@ -10,6 +10,8 @@
 #include "core/world_stream.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/collision_object_3d.h"
+#include "engine/physics/shape_3d.h"
+#include "engine/render/mesh_instance3d.h"
 #include "island/daily_quests.h"
 #include "tests/core/survival_fixture.h"
 
@@ -173,6 +175,53 @@ TEST_F(WorldStreamScene, TheSameCellIsBuiltTheSameAndCellOneZeroHoldsItsThreeDep
   game::WorldChunk* sea = w->build_chunk({4, 1});
   EXPECT_TRUE(sea->ores.empty());
   EXPECT_TRUE(WorldStream::chunk_enemies(*sea).empty());
+}
+
+TEST_F(WorldStreamScene, FarGroundIsDrawnCoarserWhileCollisionAndShadowKeepTheFullGrid) {
+  const struct {
+    ChunkCell cell;
+    std::vector<const char*> levels;  // drawn beyond the full grid, nearest first
+  } cases[] = {
+      {{1, 1}, {"GroundFar"}},  // the flat sea floor: nothing to lose, the coarsest at once
+      {{1, 0}, {"GroundMid", "GroundFar"}},
+      {{-2, -2}, {}},  // rough hills keep nearly every square: no level is worth it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cell.x << "," << c.cell.z);
+    engine::Node3D* node = w->build_chunk(c.cell)->node_ptr();
+    ASSERT_TRUE(node);
+    auto* ground = node->find_child_of<engine::MeshInstance3D>("Ground", false);
+    ASSERT_TRUE(ground && ground->mesh);
+    EXPECT_EQ(ground->mesh->triangle_count(), 3200u);
+    EXPECT_EQ(ground->cast_shadow, engine::VisualInstance3D::ShadowCasting::On);
+    EXPECT_EQ(ground->visibility_range_begin, 0.0f);
+    auto* shape = ground->find_child("GroundBody", false)->find_child_of<engine::CollisionShape3D>("Shape", false);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(static_cast<const engine::TriangleMeshShape3D&>(*shape->shape()).triangle_count(), 3200u);
+    // Each level takes over where the nearer one ends, past the sun's shadow, and
+    // casts none itself; the last is drawn to any distance.
+    const float reach = glm::length(Vec3(50.0f, 0.0f, 50.0f));
+    const engine::MeshInstance3D* nearer = ground;
+    std::size_t found = 0;
+    for (const auto& child : node->children()) {
+      auto* level = dynamic_cast<engine::MeshInstance3D*>(child.get());
+      if (!level || level == ground || !level->name().starts_with("Ground")) continue;
+      ASSERT_LT(found, c.levels.size());
+      EXPECT_EQ(level->name(), c.levels[found++]);
+      EXPECT_EQ(level->visibility_range_begin, nearer->visibility_range_end);
+      EXPECT_GE(level->visibility_range_begin, reach + game::EnvironmentArt::kSunShadowDistance);
+      EXPECT_LT(level->mesh->triangle_count(), nearer->mesh->triangle_count());
+      EXPECT_EQ(level->cast_shadow, engine::VisualInstance3D::ShadowCasting::Off);
+      EXPECT_EQ(level->material_override, ground->material_override);
+      EXPECT_TRUE(level->children().empty()) << "only the full grid collides";
+      nearer = level;
+    }
+    EXPECT_EQ(found, c.levels.size());
+    EXPECT_EQ(nearer->visibility_range_end, 0.0f);
+  }
+  // The flat sea floor's coarse level starts as near as the shadow allows.
+  const auto* sea = w->chunk_at({1, 1})->node_ptr()->find_child_of<engine::MeshInstance3D>("GroundFar", false);
+  EXPECT_NEAR(sea->visibility_range_begin, glm::length(Vec3(50.0f, 0.0f, 50.0f)) + 45.0f, 2.0f);
 }
 
 TEST_F(WorldStreamScene, CopiesOfADefeatedStarterRaptorStandAndCollide) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "engine/render/mesh_lod.h"
 #include "engine/render/primitive_meshes.h"
@@ -22,13 +25,29 @@ void expect_sound(const Mesh& m) {
   }
 }
 
+// Closed: each edge between two positions is walked as often one way as the other.
+bool closed(const Surface& s) {
+  using Point = std::array<float, 3>;
+  std::map<std::pair<Point, Point>, int> walks;
+  auto at = [&](std::uint32_t v) { return Point{s.positions[v].x, s.positions[v].y, s.positions[v].z}; };
+  for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      const Point a = at(s.indices[t + k]), b = at(s.indices[t + (k + 1) % 3]);
+      if (a < b) ++walks[{a, b}];
+      else --walks[{b, a}];
+    }
+  for (const auto& [edge, balance] : walks)
+    if (balance != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 TEST(ClusteredMesh, ASmoothMeshLosesTrianglesButNotItsShape) {
   const auto sphere = sphere_mesh(0.5f, 1.0f, 64, 32);
   const AABB whole = sphere->aabb();
   float last = static_cast<float>(sphere->triangle_count());
-  for (float cell : {1.0f / 24.0f, 1.0f / 8.0f}) {
+  for (float cell : {1.0f / 24.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 3.0f}) {
     const auto coarse = clustered_mesh(*sphere, cell);
     ASSERT_NE(coarse, nullptr);
     expect_sound(*coarse);
@@ -66,6 +85,31 @@ TEST(ClusteredMesh, HardEdgesAndColourBordersStayApart) {
   for (std::size_t i = 0; i < merged->surfaces[0].positions.size(); ++i) {
     const Vec4 c = merged->surfaces[0].colors[i];
     EXPECT_TRUE(c == Vec4(1, 0, 0, 1) || c == Vec4(0, 1, 0, 1));
+  }
+}
+
+TEST(ClusteredMesh, AFlatShadedMeshLosesTrianglesWithoutOpeningHoles) {
+  // Every face holds its own three vertices, so no two vertices of a corner share a
+  // normal: they must still move to one position, or the faces part and the
+  // background shows through. (Positions rounded, so the seam's meet exactly.)
+  const Surface smooth = sphere_surface(0.5f, 1.0f, 32, 16);
+  Surface flat;
+  for (std::uint32_t i : smooth.indices) {
+    flat.positions.push_back(glm::round(smooth.positions[i] * 1e4f) / 1e4f);
+    flat.indices.push_back(static_cast<std::uint32_t>(flat.indices.size()));
+  }
+  flat.generate_normals();
+  ASSERT_TRUE(closed(flat));
+  Mesh m;
+  m.add_surface(flat);
+  std::size_t last = flat.triangle_count();
+  for (float cell : {1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 3.0f}) {
+    const auto coarse = clustered_mesh(m, cell);
+    ASSERT_NE(coarse, nullptr);
+    expect_sound(*coarse);
+    EXPECT_LT(coarse->triangle_count() * 4, last * 3) << cell;
+    last = coarse->triangle_count();
+    EXPECT_TRUE(closed(coarse->surfaces[0])) << cell;
   }
 }
 

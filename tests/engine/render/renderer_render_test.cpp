@@ -320,7 +320,7 @@ TEST_F(RenderFixture, ShaderMaterialsAndFallbacks) {
 }
 
 TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
-  black_stage(tree);
+  Camera3D* cam = black_stage(tree);
   auto* far = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(1, 0, 0))), Vec3(0, 1, -10));
   far->visibility_range_end = 12.0f;  // 16 m from the camera
   add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 1, 0))), Vec3(0, 1, 20));  // behind it
@@ -330,6 +330,18 @@ TEST_F(RenderFixture, VisibilityRangeAndFrustumCulling) {
   far->visibility_range_end = 30.0f;
   frame();
   EXPECT_EQ(renderer->stats().draw_calls, 1);
+  // A second level of the same box, from where the first one ends: exactly one of
+  // them is drawn on either side of the switch.
+  auto* coarse = add_mesh(tree.root(), box_mesh(Vec3(1.0f), unshaded(Color(0, 0, 1))), Vec3(0, 1, -10));
+  for (float at : {16.5f, 15.5f}) {
+    far->visibility_range_end = at;
+    coarse->visibility_range_begin = at;
+    const engine::Image img = frame();
+    EXPECT_EQ(renderer->stats().draw_calls, 1) << at;
+    const Color seen = probe(img, *cam, Vec3(0, 1, -9.5f));
+    EXPECT_GT(at > 16.0f ? seen.r : seen.b, 0.5f) << at;
+    EXPECT_LT(at > 16.0f ? seen.b : seen.r, 0.1f) << at;
+  }
 }
 
 TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
@@ -366,34 +378,66 @@ TEST_F(RenderFixture, ObjectsTooSmallToSeeAndInstancesOutOfViewAreNotDrawn) {
   for (float x : {-2.0f, 0.0f, 2.0f}) EXPECT_GT(probe(img, *cam, Vec3(x, 1, 0.5f)).g, 0.9f) << x;
 }
 
-TEST_F(RenderFixture, ManyTriangleObjectsSeenSmallDrawACoarserCopy) {
+TEST_F(RenderFixture, ObjectsSeenSmallDrawCopiesCoarserAsTheyShrink) {
   Camera3D* cam = black_stage(tree);
   auto ball = sphere_mesh(0.5f, 1.0f, 64, 32, unshaded(Color(0, 1, 0)));
+  auto bead = sphere_mesh(0.5f, 1.0f, 8, 4, unshaded(Color(0, 1, 0)));
   const auto whole = static_cast<std::int64_t>(ball->triangle_count());
+  const auto bead_whole = static_cast<std::int64_t>(bead->triangle_count());
+  ASSERT_LT(bead_whole, 64);
+  // About 200 px, 8, 5, 3.5 and 2.3 px across.
+  const float away[] = {3.0f, 26.0f, 40.0f, 60.0f, 90.0f};
+  std::int64_t drawn[5] = {};
   auto* node = add_mesh(tree.root(), ball, Vec3(0, 1, 3));
-  frame();
-  EXPECT_EQ(renderer->stats().triangles, whole) << "near: drawn whole";
-  node->set_position(Vec3(0, 1, -20));  // about 8 pixels across
-  Image img = frame();
-  const std::int64_t far = renderer->stats().triangles;
-  EXPECT_GT(far, 0);
-  EXPECT_LT(far * 4, whole * 3);
-  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
+  auto* small = add_mesh(tree.root(), bead, Vec3(0, 1, 3));
+  small->hide();
+  for (int i = 0; i < 5; ++i) {
+    const Vec3 at(0, 1, 6.0f - away[i]);
+    node->set_position(at);
+    Image img = frame();
+    drawn[i] = renderer->stats().triangles;
+    EXPECT_GT(drawn[i], 0) << away[i];
+    if (away[i] <= 60.0f) EXPECT_GT(probe(img, *cam, at).g, 0.9f) << away[i];
+    // The bead, too few triangles for the finer copies, draws whole until very small.
+    node->hide();
+    small->show();
+    small->set_position(at);
+    frame();
+    if (away[i] <= 40.0f) EXPECT_EQ(renderer->stats().triangles, bead_whole) << away[i];
+    else EXPECT_LT(renderer->stats().triangles * 4, bead_whole * 3) << away[i];
+    small->hide();
+    node->show();
+  }
+  EXPECT_EQ(drawn[0], whole) << "near: drawn whole";
+  EXPECT_LT(drawn[1] * 4, whole * 3);
+  for (int i = 2; i < 5; ++i) EXPECT_LT(drawn[i] * 4, drawn[i - 1] * 3) << away[i];
 
-  // A multimesh draws each instance at its own level: one near, one far, one out of view.
+  // A multimesh draws each instance at its own level: one near, two far, one out of view.
   node->free_now();
   auto mm = std::make_shared<MultiMesh>();
   mm->mesh = ball;
-  mm->set_instance_count(3);
+  mm->set_instance_count(4);
   mm->set_instance_transform(0, Transform3D::from_position(Vec3(0, 1, 3)));
-  mm->set_instance_transform(1, Transform3D::from_position(Vec3(0, 1, -20)));
-  mm->set_instance_transform(2, Transform3D::from_position(Vec3(40, 1, 0)));
+  mm->set_instance_transform(1, Transform3D::from_position(Vec3(0, 1, 6.0f - away[1])));
+  mm->set_instance_transform(2, Transform3D::from_position(Vec3(0.5f, 1, 6.0f - away[4])));
+  mm->set_instance_transform(3, Transform3D::from_position(Vec3(40, 1, 0)));
   tree.root()->add<MultiMeshInstance3D>("Balls")->multimesh = mm;
-  img = frame();
-  EXPECT_EQ(renderer->stats().instances, 2);
-  EXPECT_EQ(renderer->stats().triangles, whole + far);
+  Image img = frame();
+  EXPECT_EQ(renderer->stats().instances, 3);
+  EXPECT_EQ(renderer->stats().triangles, whole + drawn[1] + drawn[4]);
   EXPECT_GT(probe(img, *cam, Vec3(0, 1, 3.4f)).g, 0.9f);
-  EXPECT_GT(probe(img, *cam, Vec3(0, 1, -20)).g, 0.9f);
+  EXPECT_GT(probe(img, *cam, Vec3(0, 1, 6.0f - away[1])).g, 0.9f);
+
+  // Shadow casters step down by their size in shadow map texels: a coarse map, where
+  // each ball is a texel or two across, draws all four instances coarse.
+  auto* sun = tree.root()->add<DirectionalLight3D>();
+  sun->look_at(Vec3(-1, -3, -2));
+  sun->shadow_enabled = true;
+  sun->shadow_max_distance = 400.0f;
+  renderer->set_shadow_map_size(256);
+  frame();
+  EXPECT_GT(renderer->stats().shadow_triangles, 0);
+  EXPECT_LT(renderer->stats().shadow_triangles, whole);
 }
 
 TEST_F(RenderFixture, VisibilityRangeFadesOverItsMargin) {
