@@ -288,6 +288,9 @@ void measure(benchmark::State& state, const std::string& view, bool shadows,
   state.counters["triangles"] = static_cast<double>(st.triangles);
   state.counters["shadow_draws"] = st.shadow_draw_calls;
   state.counters["shadow_triangles"] = static_cast<double>(st.shadow_triangles);
+  state.counters["ui_draws"] = g.ui->stats().draw_calls;
+  state.counters["labels"] = st.labels;
+  state.counters["label_layouts"] = st.label_layouts;
   if (shadows) {
     picture(view);
     const double s = compare_before(view);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/environment_art.h"
@@ -185,8 +187,17 @@ void ResourceGlow::set_up() {
 
 void ResourceGlow::add_rim() {
   if (!source_) return;
-  edge_material_ = marker_material(EDGE_SHADER);
-  edge_material_->cull = engine::Material::Cull::Front;
+  // One rim material per kind: the pulse's phase comes from where each object
+  // stands, so the rims of equal markers draw together.
+  static std::map<std::string, std::weak_ptr<engine::ShaderMaterial>, std::less<>> shared_edges;
+  auto& kept = shared_edges[kind];
+  edge_material_ = kept.lock();
+  if (!edge_material_) {
+    edge_material_ = marker_material(EDGE_SHADER);
+    edge_material_->uniforms.erase("phase");
+    edge_material_->cull = engine::Material::Cull::Front;
+    kept = edge_material_;
+  }
   std::vector<engine::MeshInstance3D*> meshes;
   source_meshes(source_, this, meshes);
   // Models share their materials between instances: the pass goes on copies only.

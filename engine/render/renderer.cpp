@@ -78,6 +78,8 @@ float filmic_curve(float x) {
 }
 
 constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its bounding sphere
+constexpr float kGatherMargin = 0.05f;  // metres around an item's bounds when gathering additive draws
+constexpr float kGatherPixels = 2.0f;   // and pixels around its place on screen
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
 // Objects under this many pixels across draw a coarser copy of their mesh, merged
 // on a grid of 24 cells across the mesh; each step down the ladder (kLodStep times
@@ -194,7 +196,8 @@ struct Item {
   std::uint64_t content = 0;  // the mesh or multimesh and its data version
   std::uint64_t ident = 0;    // the node and surface it draws
   std::uint64_t moved = 0;    // the node's transform version (shadow casters)
-  AABB box;                   // world bounds (shadow casters)
+  AABB box;                   // world bounds
+  AABB flat;                  // a billboard's quad in its own frame (empty: not known)
 };
 
 // What a shadow caster draws, but for its node's matrices: equal on two frames with
@@ -1039,6 +1042,83 @@ struct Renderer::Impl {
     }
   }
 
+  // Additive draws add up in any order, so one may be drawn with an earlier equal
+  // draw (as another instance of it) when no other kind of blend between the two
+  // covers any of the same screen: the glow markers' rims, drawn back to front,
+  // gather by model. The other draws keep their order.
+  std::vector<std::size_t> gathered;
+  std::vector<Vec4> screen_rects;  // in normalised device coordinates: min x, min y, max x, max y
+  std::vector<Item> gather_scratch;
+  template <class Same>
+  void gather_additive(std::vector<Item>& items, const Mat4& view, const Mat4& proj, int w, int h, Same&& same_draw) {
+    auto additive = [](const Item& it) { return it.material->blend == Material::Blend::Additive; };
+    if (std::count_if(items.begin(), items.end(), additive) < 2) return;
+    const Mat4 vp = proj * view;
+    screen_rects.resize(items.size());
+    const Vec2 margin = 2.0f * kGatherPixels / Vec2(std::max(1, w), std::max(1, h));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& it = items[i];
+      if (it.billboard && !it.own_instance) {
+        screen_rects[i] = Vec4(-2.0f, -2.0f, 2.0f, 2.0f);  // particles: each its own place
+        continue;
+      }
+      // The bounds culling trusts, grown a little for vertex hooks that push the
+      // surface out (the rims).
+      AABB b{it.box.position - Vec3(kGatherMargin), it.box.size + Vec3(2.0f * kGatherMargin)};
+      const Mat4* to_clip = &vp;
+      if (it.billboard) {
+        // Turned to face the camera: in view space its quad is its own box scaled
+        // by the node's scale (times the depth when of fixed size) about its origin.
+        const Mat4 m = matrices[it.model] * matrices[it.instance];
+        const Vec4 o = view * m[3];
+        Vec3 sc(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        AABB own = it.flat;
+        if (own.empty()) {
+          // Without its own box: the reach of the bounds' farthest corner, any way round.
+          const Vec3 far = glm::max(glm::abs(it.box.position - Vec3(m[3])), glm::abs(it.box.end() - Vec3(m[3])));
+          own = AABB{Vec3(-glm::length(far)), Vec3(2.0f * glm::length(far))};
+          sc = Vec3(1.0f);
+        }
+        if (it.fixed_size) sc *= std::max(0.0f, -o.z);
+        const Vec3 lo = sc * own.position - Vec3(kGatherMargin), hi = sc * own.end() + Vec3(kGatherMargin);
+        b = AABB{Vec3(o) + glm::min(lo, hi), glm::abs(hi - lo)};
+        to_clip = &proj;
+      }
+      Vec4 r(1.0f, 1.0f, -1.0f, -1.0f);
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 p = b.position + b.size * Vec3(c & 1, (c >> 1) & 1, (c >> 2) & 1);
+        const Vec4 q = *to_clip * Vec4(p, 1.0f);
+        if (q.w <= 1e-4f) {  // reaches behind the eye: anywhere
+          r = Vec4(-1.0f, -1.0f, 1.0f, 1.0f);
+          break;
+        }
+        r = Vec4(std::min(r.x, q.x / q.w), std::min(r.y, q.y / q.w), std::max(r.z, q.x / q.w), std::max(r.w, q.y / q.w));
+      }
+      screen_rects[i] = r + Vec4(-margin.x, -margin.y, margin.x, margin.y);
+    }
+    auto overlap = [&](std::size_t a, std::size_t b) {
+      const Vec4 &p = screen_rects[a], &q = screen_rects[b];
+      return p.x <= q.z && q.x <= p.z && p.y <= q.w && q.y <= p.w;
+    };
+    gathered.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::size_t at = gathered.size();
+      if (additive(items[i]))
+        for (std::size_t k = gathered.size(); k-- > 0;) {
+          const Item& o = items[gathered[k]];
+          if (same_draw(o, items[i], true)) {
+            at = k + 1;
+            break;
+          }
+          if (!additive(o) && overlap(gathered[k], i)) break;
+        }
+      gathered.insert(gathered.begin() + static_cast<std::ptrdiff_t>(at), i);
+    }
+    gather_scratch.clear();
+    for (std::size_t i : gathered) gather_scratch.push_back(items[i]);
+    items.swap(gather_scratch);
+  }
+
   // Items of every pass of `material` (next_pass chain) for one surface draw.
   template <class F>
   void for_passes(Material* material, F&& f) {
@@ -1385,6 +1465,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.priority = m->render_priority;
       it.mergeable = mergeable;
       it.label = adding_label;
+      it.box = box;
       it.depth = depth;
       it.reach = reach;
     });
@@ -1640,6 +1721,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     base.instance = add_matrix(vi.global_transform().to_mat4());
     base.own_instance = true;
     base.fade = fade;
+    base.flat = gm->bounds;
     add_colour(base, local.transformed(vi.global_transform()), true);
     return true;
   };
@@ -1683,6 +1765,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.light_key != b.light_key) return a.light_key < b.light_key;
     return a.fade < b.fade;
   });
+  // Whether `o` may be drawn as another instance of `head`'s draw.
+  auto same_draw = [&](const Item& head, const Item& o, bool use_lights) {
+    return head.own_instance && head.mergeable && o.own_instance && o.mergeable && o.prog == head.prog &&
+           o.material == head.material && o.gs == head.gs && o.bones == head.bones && o.fade == head.fade &&
+           o.pass == head.pass && o.billboard == head.billboard && (!use_lights || same_lights(o, head));
+  };
   // The items of `list` in `order` into `out`, runs of equal draws as one.
   auto merge = [&](const std::vector<Item>& list, const std::vector<std::uint32_t>& order, std::vector<Item>& out,
                    bool use_lights) {
@@ -1693,12 +1781,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (!head.own_instance) continue;
       head.offset = push_instance(matrices[head.instance], Vec4(1.0f));
       head.count = 1;
-      for (; head.mergeable && i < order.size(); ++i) {
+      for (; i < order.size(); ++i) {
         const Item& o = list[order[i]];
-        if (!o.own_instance || !o.mergeable || o.prog != head.prog || o.material != head.material || o.gs != head.gs ||
-            o.bones != head.bones || o.fade != head.fade || o.pass != head.pass || o.billboard != head.billboard ||
-            (use_lights && !same_lights(o, head)))
-          break;
+        if (!same_draw(head, o, use_lights)) break;
         push_instance(matrices[o.instance], Vec4(1.0f));
         head.reach = std::min(head.reach, o.reach);
         ++head.count;
@@ -1741,11 +1826,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (a.depth != b.depth) return a.depth < b.depth;  // view z is negative: far first
     return a.pass < b.pass;
   });
-  for (auto& it : transparent)
-    if (it.own_instance) {
-      it.offset = push_instance(matrices[it.instance], Vec4(1.0f));
-      it.own_instance = false;
-    }
+  gather_additive(transparent, view, proj, w, h, same_draw);
+  sort_order.resize(transparent.size());
+  for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
+  merge(transparent, sort_order, merged, true);
+  transparent.swap(merged);
   // Casters drawn alike on the last frame count as still; the rest move. The still
   // ones' key tells whether the kept depth still holds them.
   std::vector<Item>& moving = moving_casters;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,20 @@ void put_color(std::uint8_t out[4], const Color& c) {
   out[3] = to8(c.a);
 }
 
+// Whether a colour stores a zero alpha in 8 bits: with premultiplied blending it
+// leaves the frame as it is.
+bool clear(const Color& c) { return c.a < 0.5f / 255.0f; }
+
+// Pixel bounds of a run of vertices.
+struct Bounds {
+  Vec2 lo{std::numeric_limits<float>::max()}, hi{std::numeric_limits<float>::lowest()};
+  void add(const Bounds& o) {
+    lo = glm::min(lo, o.lo);
+    hi = glm::max(hi, o.hi);
+  }
+  bool overlaps(const Bounds& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+};
+
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -161,14 +176,25 @@ struct UiRenderer::Impl {
   Program programs[kModes];
   GLuint vao = 0, vbo = 0;
   bool ready = false;
+  // The commands' vertices in painting order, as runs of one texture, clip and mode.
   std::vector<GpuVertex> verts;
-  struct Batch {
+  struct Run {
     std::size_t first, count;
     const Texture* texture;
     int clip;
     int mode;
+    Bounds bounds;
+  };
+  std::vector<Run> runs;
+  // Runs gathered into draws: a run joins the latest draw of its kind when nothing
+  // drawn after that one overlaps it, so the picture is the same as painting in order.
+  struct Batch : Run {
+    std::vector<std::size_t> runs;
   };
   std::vector<Batch> batches;
+  std::vector<GpuVertex> batched;  // the batches' vertices, one after the other
+  std::vector<GpuVertex> uploaded;  // what the vertex buffer holds
+  int uniforms_w = 0, uniforms_h = 0;  // the framebuffer size the programs were given
 
   void init() {
     ready = true;
@@ -219,21 +245,67 @@ struct UiRenderer::Impl {
     glDeleteVertexArrays(1, &vao);
   }
 
-  // Adds vertices to the batch for (texture, clip, mode), starting a new one when needed.
+  // Adds vertices to a run for (texture, clip, mode), starting a new one when needed.
   void use(const Texture* tex, int clip, float mode) {
     const int md = static_cast<int>(mode);
-    if (!batches.empty()) {
-      Batch& b = batches.back();
-      if (b.clip == clip && b.mode == md && (!tex || !b.texture || b.texture == tex)) {
-        if (tex) b.texture = tex;
+    if (!runs.empty()) {
+      Run& r = runs.back();
+      if (r.count == 0 && r.first == verts.size()) {
+        r = {verts.size(), 0, tex, clip, md, {}};
+        return;
+      }
+      if (r.count == 0 && r.clip == clip && r.mode == md && (!tex || !r.texture || r.texture == tex)) {
+        if (tex) r.texture = tex;
         return;
       }
       close();
     }
-    batches.push_back({verts.size(), 0, tex, clip, md});
+    runs.push_back({verts.size(), 0, tex, clip, md, {}});
   }
+  // Ends the open run (each command's runs are moved on their own).
   void close() {
-    if (!batches.empty()) batches.back().count = verts.size() - batches.back().first;
+    if (runs.empty() || runs.back().count != 0) return;
+    Run& r = runs.back();
+    r.count = verts.size() - r.first;
+    for (std::size_t i = r.first; i < verts.size(); ++i) {
+      r.bounds.lo = glm::min(r.bounds.lo, Vec2(verts[i].x, verts[i].y));
+      r.bounds.hi = glm::max(r.bounds.hi, Vec2(verts[i].x, verts[i].y));
+    }
+    if (r.count == 0) runs.pop_back();
+  }
+
+  void batch() {
+    batches.clear();
+    for (std::size_t ri = 0; ri < runs.size(); ++ri) {
+      const Run& r = runs[ri];
+      if (r.count == 0) continue;
+      Batch* into = nullptr;
+      for (std::size_t bi = batches.size(); bi-- > 0;) {
+        Batch& b = batches[bi];
+        if (b.clip == r.clip && b.mode == r.mode && (!r.texture || !b.texture || b.texture == r.texture)) {
+          into = &b;
+          break;
+        }
+        if (b.bounds.overlaps(r.bounds)) break;
+      }
+      if (!into) {
+        into = &batches.emplace_back();
+        static_cast<Run&>(*into) = {0, 0, nullptr, r.clip, r.mode, {}};
+      }
+      if (r.texture) into->texture = r.texture;
+      into->bounds.add(r.bounds);
+      into->runs.push_back(ri);
+    }
+    batched.clear();
+    for (Batch& b : batches) {
+      b.first = batched.size();
+      for (std::size_t ri : b.runs) {
+        const Run& r = runs[ri];
+        batched.insert(batched.end(), verts.begin() + static_cast<std::ptrdiff_t>(r.first),
+                       verts.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+      }
+      b.count = batched.size() - b.first;
+    }
   }
 
   GpuVertex plain(float x, float y, float u, float v, const Color& c, float mode) {
@@ -260,6 +332,9 @@ struct UiRenderer::Impl {
     }
     const Vec2 centre = (p0 + p1) * 0.5f, half = (p1 - p0) * 0.5f;
     if (half.x <= 0 || half.y <= 0) return;
+    const bool bordered = c.blur <= 0 && (c.border[0] > 0 || c.border[1] > 0 || c.border[2] > 0 || c.border[3] > 0);
+    const bool clear_fill = clear(c.color);
+    if (clear_fill && (!bordered || clear(c.border_color))) return;
     const float grow = c.blur > 0 ? c.blur * k + 1 : 1;
     GpuVertex v{};
     put_color(v.color, c.color);
@@ -286,18 +361,24 @@ struct UiRenderer::Impl {
     inset = std::ceil(inset) + 2.0f;
     const Vec2 i0 = glm::floor(p0) + Vec2(inset), i1 = glm::ceil(p1) - Vec2(inset);
     const Vec2 in = i1 - i0;
-    if (in.x <= 0 || in.y <= 0 || in.x * in.y < kSplitArea) {
+    // A clear inside (a frame) is left out at any size.
+    if (in.x <= 0 || in.y <= 0 || (in.x * in.y < kSplitArea && !clear_fill)) {
       use(nullptr, c.clip, v.mode);
       quad(corner(a.x, a.y), corner(b.x, a.y), corner(b.x, b.y), corner(a.x, b.y));
       return;
+    }
+    // The inside and the rim do not overlap: the inside goes first, so that it can
+    // join an earlier run of plain fills.
+    if (!clear_fill) {
+      use(nullptr, c.clip, kSolid);
+      quad(solid(i0.x, i0.y, c.color), solid(i1.x, i0.y, c.color), solid(i1.x, i1.y, c.color), solid(i0.x, i1.y, c.color));
+      close();
     }
     use(nullptr, c.clip, v.mode);
     quad(corner(a.x, a.y), corner(b.x, a.y), corner(b.x, i0.y), corner(a.x, i0.y));  // top
     quad(corner(a.x, i1.y), corner(b.x, i1.y), corner(b.x, b.y), corner(a.x, b.y));  // bottom
     quad(corner(a.x, i0.y), corner(i0.x, i0.y), corner(i0.x, i1.y), corner(a.x, i1.y));  // left
     quad(corner(i1.x, i0.y), corner(b.x, i0.y), corner(b.x, i1.y), corner(i1.x, i1.y));  // right
-    use(nullptr, c.clip, kSolid);
-    quad(solid(i0.x, i0.y, c.color), solid(i1.x, i0.y, c.color), solid(i1.x, i1.y, c.color), solid(i0.x, i1.y, c.color));
   }
 
   GpuVertex solid(float x, float y, const Color& c) { return plain(x, y, 0.0f, kSolidHalfWidth, c, kSolid); }
@@ -350,7 +431,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   if (!m.ready) m.init();
   const Vec2 s(static_cast<float>(fb_w) / canvas.x, static_cast<float>(fb_h) / canvas.y);
   m.verts.clear();
-  m.batches.clear();
+  m.runs.clear();
   // What an opaque cover of the whole canvas hides is not drawn.
   const auto& cmds = list.commands();
   const int cover = list.last_opaque_cover(Rect2(Vec2(0.0f), canvas));
@@ -361,6 +442,9 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         m.box(c, s);
         break;
       case CmdType::Triangles: {
+        bool shows = false;
+        for (std::uint32_t i = 0; i < c.count && !shows; ++i) shows = !clear(list.vertices()[c.first + i].color);
+        if (!shows) break;
         const bool plain = !c.stroke && !c.texture;
         const float mode = c.stroke ? kStroke : c.texture ? (c.texture->srgb ? kTexSrgb : kTexLinear) : kSolid;
         const float k = c.stroke ? (s.x + s.y) * 0.5f : 1.0f;  // stroke distances are in pixels
@@ -373,6 +457,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         break;
       }
       case CmdType::Texture: {
+        if (clear(c.color)) break;
         const float mode = c.texture->srgb ? kTexSrgb : kTexLinear;
         m.use(c.texture, c.clip, mode);
         const Vec2 a = c.rect.position * s, b = c.rect.end() * s;
@@ -382,6 +467,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         break;
       }
       case CmdType::Text:
+        if (clear(c.color)) break;
         m.use(c.font->atlas().get(), c.clip, kGlyph);
         m.text(c, list.text(c), s);
         break;
@@ -389,6 +475,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
     m.close();
   }
   if (m.verts.empty()) return;
+  m.batch();
 
   // Save the state this pass changes.
   const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND),
@@ -417,17 +504,27 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   glDisable(GL_FRAMEBUFFER_SRGB);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (int mode = 1; mode < kModes; ++mode) {
-    glUseProgram(m.programs[mode].id);
-    glUniform2f(m.programs[mode].u_fb, static_cast<float>(fb_w), static_cast<float>(fb_h));
-    glUniform1i(m.programs[mode].u_tex, 0);
+  if (fb_w != m.uniforms_w || fb_h != m.uniforms_h) {
+    m.uniforms_w = fb_w;
+    m.uniforms_h = fb_h;
+    for (int mode = 1; mode < kModes; ++mode) {
+      glUseProgram(m.programs[mode].id);
+      glUniform2f(m.programs[mode].u_fb, static_cast<float>(fb_w), static_cast<float>(fb_h));
+      glUniform1i(m.programs[mode].u_tex, 0);
+    }
   }
   int bound_mode = -1;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.verts.size() * sizeof(GpuVertex)), m.verts.data(),
-               GL_STREAM_DRAW);
+  // An interface that did not change is not sent again.
+  if (m.batched.size() != m.uploaded.size() ||
+      std::memcmp(m.batched.data(), m.uploaded.data(), m.batched.size() * sizeof(GpuVertex)) != 0) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.batched.size() * sizeof(GpuVertex)), m.batched.data(),
+                 GL_STREAM_DRAW);
+    m.uploaded = m.batched;
+    ++stats_.uploads;
+  }
   int bound_clip = -2;
   GLuint bound_tex = ~0u;
   for (std::size_t i = 0; i < m.batches.size(); ++i) {
@@ -456,7 +553,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
     ++stats_.draw_calls;
   }
-  stats_.vertices = static_cast<int>(m.verts.size());
+  stats_.vertices = static_cast<int>(m.batched.size());
   glBindVertexArray(0);
 
   glUseProgram(static_cast<GLuint>(program));

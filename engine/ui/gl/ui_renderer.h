@@ -41,6 +41,7 @@ public:
   struct Stats {
     int draw_calls = 0;
     int vertices = 0;
+    int uploads = 0;  // vertex uploads (none when the interface did not change)
   };
   const Stats& stats() const { return stats_; }
 

@@ -4,6 +4,7 @@
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
 #include "engine/render/primitive_meshes.h"
+#include "engine/render/sprite3d.h"
 #include "tests/engine/render/render_test_util.h"
 
 using namespace engine;
@@ -231,4 +232,64 @@ TEST_F(MaterialScene, OverlayTintsEverySurfaceUntilCleared) {
   const Color plain = probe(frame(), *cam, Vec3(0, 0, 0));
   EXPECT_LT(plain.r, 0.05f);
   EXPECT_GT(plain.b, 0.9f);
+}
+
+// Additive passes of one material and mesh are drawn as one where nothing blended
+// between them in the back-to-front order covers the same screen, and the
+// picture is the one drawing each apart gives.
+TEST_F(MaterialScene, AdditiveDrawsGatherPastBlendsTheyDoNotCover) {
+  auto build = [&](bool shared_rim) {
+    while (tree.root()->child_count() > 2) tree.root()->child(2)->free_now();
+    auto body = std::make_shared<StandardMaterial>();
+    body->unshaded = true;
+    body->albedo = Color(0, 0, 0.6f);
+    auto rim = std::make_shared<StandardMaterial>();
+    rim->unshaded = true;
+    rim->albedo = Color(0.8f, 0.2f, 0, 0.5f);
+    rim->blend = Material::Blend::Additive;
+    rim->no_depth_write = true;
+    auto sphere = sphere_mesh(0.4f, 0.8f, 16, 8);
+    for (Vec3 at : {Vec3(-2, 0, -4), Vec3(0, 0, -2), Vec3(2, 0, 0)}) {
+      auto b = std::static_pointer_cast<StandardMaterial>(body->duplicate());
+      b->next_pass = shared_rim ? rim : rim->duplicate();
+      auto* mi = add(tree.root(), sphere, at);
+      mi->material_override = b;
+    }
+    // Panes facing the camera: a quad mesh and sprites (8 x 8 texels).
+    auto pane = std::make_shared<StandardMaterial>();
+    pane->unshaded = true;
+    pane->albedo = Color(0.2f, 0.9f, 0.3f, 0.5f);
+    pane->blend = Material::Blend::Alpha;
+    pane->billboard = true;
+    add(tree.root(), quad_mesh(Vec2(0.3f), pane), Vec3(1.4f, -1.2f, -3));
+    auto glass = [&](Vec3 at, float pixel_size, bool fixed) {
+      auto* sp = tree.root()->add<Sprite3D>();
+      sp->texture = Texture::from_image(Image(8, 8, Color(0.2f, 0.9f, 0.3f, 1.0f)));
+      sp->modulate = Color(1, 1, 1, 0.5f);
+      sp->pixel_size = pixel_size;
+      sp->fixed_size = fixed;
+      sp->no_depth_test = fixed;
+      sp->set_position(at);
+    };
+    glass(Vec3(-0.6f, 1.4f, -3), 0.06f, false);  // between the first two spheres, apart from both
+    glass(Vec3(1.3f, 0, -1), 0.075f, true);      // drawn over the last sphere, before its rim
+  };
+  build(false);
+  const Image apart = frame();
+  const int apart_draws = renderer->stats().draw_calls;
+  build(true);
+  const Image together = frame();
+  save(together, "additive_gather");
+  EXPECT_EQ(renderer->stats().draw_calls, apart_draws - 1) << "the second rim joins the first, the third stays";
+  int differ = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const Color a = apart.get_pixel(x, y), b = together.get_pixel(x, y);
+      differ += std::abs(a.r - b.r) > 1.5f / 255 || std::abs(a.g - b.g) > 1.5f / 255 || std::abs(a.b - b.b) > 1.5f / 255;
+    }
+  EXPECT_EQ(differ, 0);
+  // The last rim over the glass that covers its sphere: red added on green.
+  const Color over = probe(together, *cam, Vec3(2, 0, 0.4f));
+  EXPECT_GT(over.g, 0.3f);
+  EXPECT_GT(over.r, 0.3f);
 }

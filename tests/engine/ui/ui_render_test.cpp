@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -275,4 +276,76 @@ TEST(UiRenderer, DrawsEveryControlKind) {
   Button* cancel = confirm->cancel_button();
   EXPECT_NEAR(cancel->global_rect().position.x - ok->global_rect().end().x, 12, 1);
   EXPECT_NEAR((ok->global_rect().position.x + cancel->global_rect().end().x) / 2, confirm->global_rect().center().x, 2);
+}
+
+// Draws of one kind are gathered past others that do not overlap them: the picture
+// is the one painting every command in order gives, in far fewer draws. What paints
+// nothing (a clear box, the clear inside of a frame) is not drawn, and an unchanged
+// list is not sent again.
+TEST(UiRenderer, BatchesWithoutChangingThePicture) {
+  const int W = 320, H = 200;
+  std::string err;
+  auto ctx = gl::GlContext::create({W, H}, &err);
+  ASSERT_NE(ctx, nullptr) << err;
+  text::Font* font = default_theme().font.get();
+  const auto icon = disc_icon(16, Color(0.9f, 0.2f, 0.2f));
+  const float none[4] = {0, 0, 0, 0}, round[4] = {6, 6, 6, 6}, edge[4] = {2, 2, 2, 2};
+  std::vector<std::function<void(DrawList&)>> steps;
+  steps.push_back([](DrawList& l) { l.add_rect(Rect2(0, 0, W, H), Color(0.1f, 0.12f, 0.15f)); });
+  for (int i = 0; i < 4; ++i) {
+    const Rect2 r(10 + 76.0f * i, 20, 64, 56);
+    steps.push_back([=](DrawList& l) { l.add_box(r, Color(0, 0, 0, 0.5f), Color(), none, round, 6); });
+    steps.push_back([=](DrawList& l) { l.add_box(r, Color(0.2f, 0.3f, 0.25f, 0.9f), Color(0.8f, 0.7f, 0.3f), edge, round); });
+    steps.push_back([=](DrawList& l) { l.add_text(font, 14, r.position + Vec2(8, 40), "Shop", Color(1, 1, 1)); });
+    steps.push_back([=](DrawList& l) {
+      l.begin_triangles();
+      l.vertex(r.position + Vec2(40, 8), Color(0.3f, 0.8f, 0.9f));
+      l.vertex(r.position + Vec2(56, 24), Color(0.3f, 0.8f, 0.9f));
+      l.vertex(r.position + Vec2(40, 24), Color(0.9f, 0.8f, 0.3f, 0.6f));
+      l.end_triangles();
+    });
+    steps.push_back([=](DrawList& l) { l.add_texture(icon.get(), Rect2(r.position + Vec2(8, 6), Vec2(16)), Rect2(0, 0, 1, 1), Color(1, 1, 1)); });
+  }
+  // Over two of the buttons, so their order against it matters.
+  steps.push_back([=](DrawList& l) {
+    l.add_box(Rect2(60, 50, 140, 120), Color(0.5f, 0.4f, 0.8f, 0.6f), Color(1, 1, 1, 0.8f), edge, round);
+  });
+  steps.push_back([=](DrawList& l) { l.add_text(font, 16, Vec2(70, 110), "Rewards [J]", Color(1, 0.9f, 0.5f)); });
+  steps.push_back([=](DrawList& l) { l.add_box(Rect2(0, 0, W, H), Color(0.2f, 0.3f, 0.4f, 0.0f), Color(), none, none); });
+  steps.push_back([=](DrawList& l) { l.add_box(Rect2(20, 90, 280, 100), Color(0, 0, 0, 0), Color(0.9f, 0.9f, 0.9f), edge, round); });
+  steps.push_back([=](DrawList& l) { l.add_rect(Rect2(150, 150, 40, 30), Color(0.15f, 0.25f, 0.4f, 0.3f)); });
+
+  UiRenderer renderer;
+  // Painting in order: one command per pass.
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  int one_by_one = 0;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    DrawList l;
+    steps[i](l);
+    renderer.render(l, Vec2(W, H), W, H);
+    one_by_one += renderer.stats().draw_calls;
+    if (i == steps.size() - 3) EXPECT_EQ(renderer.stats().draw_calls, 0) << "a clear box is drawn";
+  }
+  const Shot in_order = grab(W, H);
+
+  DrawList all;
+  for (auto& f : steps) f(all);
+  glClear(GL_COLOR_BUFFER_BIT);
+  renderer.render(all, Vec2(W, H), W, H);
+  const int batched = renderer.stats().draw_calls;
+  EXPECT_EQ(renderer.stats().uploads, 1);
+  const Shot shot = grab(W, H);
+  shot.save("ui_batching.png");
+  int differ = 0;
+  for (std::size_t i = 0; i < shot.px.size(); ++i) differ += std::abs(int(shot.px[i]) - int(in_order.px[i])) > 1;
+  EXPECT_EQ(differ, 0);
+  EXPECT_LE(batched * 2, one_by_one) << batched << " draws against " << one_by_one;
+  // Inside the frame's clear middle the buttons and the panel still show.
+  EXPECT_TRUE(near(shot.at(150, 130), in_order.at(150, 130), 0.005f));
+
+  // The same list again: drawn from the buffer as it is.
+  renderer.render(all, Vec2(W, H), W, H);
+  EXPECT_EQ(renderer.stats().uploads, 0);
+  EXPECT_EQ(renderer.stats().draw_calls, batched);
 }
