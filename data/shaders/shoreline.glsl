@@ -12,7 +12,10 @@ void fragment() {
   vec3 sand = vec3(0.67, 0.63, 0.50) * (0.8 + 0.3 * detail.r);
   sand += vec3(0.035 * sin(5.0 * p.x + sin(1.7 * p.z)));
   float m = max(0.0, sin(2.2 * p.x + 0.7 * TIME) * sin(2.6 * p.z - 0.5 * TIME));
-  sand += vec3(0.09 * pow(m, 8.0) * (1.0 - smoothstep(-0.7, -0.3, p.y)));
+  m *= m;  // m to the 8th by squaring: cheaper than a power per pixel
+  m *= m;
+  m *= m;
+  sand += vec3(0.09 * m * (1.0 - smoothstep(-0.7, -0.3, p.y)));
   vec3 color = mix(land * season_tint, sand, smoothstep(5.0, 18.0, p.z));
   color = mix(color, vec3(0.85, 0.91, 0.95), winter_snow * smoothstep(2.0, 8.0, p.y));
   ALBEDO = color;

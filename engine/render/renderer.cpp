@@ -1445,6 +1445,12 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     pick_lights(base, box, omnis);
     const float depth = (view * Vec4(box.center(), 1.0f)).z;
     const float reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
+    // Wholly beyond the shadow distance, every pixel would find itself unshadowed:
+    // the program without the shadow lookups draws the same.
+    const std::uint32_t variant =
+        (view_variant & kVShadows) && glm::distance(cam_pos, glm::clamp(cam_pos, box.position, box.end())) > shadow_dist
+            ? view_variant & ~kVShadows
+            : view_variant;
     for_passes(base.material, [&](Material* m, int pass) {
       Material* drawn = m;
       bool billboard = base.billboard, fixed_size = base.fixed_size;
@@ -1452,7 +1458,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         billboard = billboard || sm->billboard;
         fixed_size = sm->fixed_size;
       }
-      Program* prog = program_of(drawn, view_variant | (base.bones ? kVSkinned : 0u) | (base.fade < 1.0f ? kVFaded : 0u) |
+      Program* prog = program_of(drawn, variant | (base.bones ? kVSkinned : 0u) | (base.fade < 1.0f ? kVFaded : 0u) |
                                             (base.light_count ? kVOmni : 0u) | (billboard ? kVBillboard : 0u) |
                                             (base.model ? kVNodeModel : 0u), nullptr);
       if (!prog) return;

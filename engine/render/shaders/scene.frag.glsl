@@ -135,7 +135,10 @@ void main() {
     float f = 1.0 - exp(-u_fog.w * dist);
     vec3 fc = u_fog.rgb;
     if (u_fog_sun.w > 0.0 && SUN_ENERGY > 0.0) {
-      float toward = pow(max(dot(-VIEW, normalize(SUN_DIRECTION)), 0.0), 8.0);
+      float toward = max(dot(-VIEW, normalize(SUN_DIRECTION)), 0.0);
+      toward *= toward;  // to the 8th by squaring: cheaper than a power per pixel
+      toward *= toward;
+      toward *= toward;
       fc = mix(fc, SUN_COLOR * SUN_ENERGY, clamp(u_fog_sun.w * toward, 0.0, 1.0));
     }
     if (u_blend_mode == 2)

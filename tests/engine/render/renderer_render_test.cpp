@@ -120,6 +120,20 @@ TEST_F(LitScene, ShadowsFollowTheSunSwitch) {
 
 // The sun's depth of casters that stand still is kept between frames. Whatever
 // happened before, a frame must look as a fresh renderer draws it.
+// Objects wholly beyond the shadow distance draw without the shadow lookups; one
+// that only reaches past it must keep them where it is near.
+TEST_F(LitScene, ShadowsStayOnObjectsThatReachPastTheShadowDistance) {
+  build(true);
+  static_cast<Node3D*>(tree.root()->find_child("Ground", false))->hide();
+  // 240 m long, its centre about 100 m from the camera.
+  add_mesh(tree.root(), plane_mesh(Vec2(40.0f, 240.0f), 0, 0, plain(Color(0.6f, 0.6f, 0.6f))), Vec3(0, 0, -100),
+           "LongGround");
+  Image img = frame();
+  Color shadowed = probe(img, *cam, Vec3(-1.5f, 0, 0));
+  Color lit_ground = probe(img, *cam, Vec3(-1.5f, 0, 3.0f));
+  EXPECT_LT(luma(shadowed) + 0.15f, luma(lit_ground)) << "shadow " << luma(shadowed) << " lit " << luma(lit_ground);
+}
+
 TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
   build(true);
   auto* box = tree.root()->find_child_of<MeshInstance3D>("Box", false);
