@@ -191,6 +191,9 @@ struct Item {
   float depth = 0.0f;
   float reach = 0.0f;  // distance from the camera to the far side of the bounds
   float group_reach = 0.0f;  // the least reach of the draws of the same program and material
+  float rank_reach = 0.0f;   // what ranks its group: a square of a tiled surface ranks as the whole
+  GLsizei first = 0;         // a tiled surface's square: its first index and count (0: all)
+  GLsizei index_count = 0;
   int pass = 0;
   int priority = 0;
   std::uint64_t content = 0;  // the mesh or multimesh and its data version
@@ -960,6 +963,10 @@ struct Renderer::Impl {
     }
   }
 
+  static std::size_t triangles_of(const Item& it) {
+    return it.index_count ? static_cast<std::size_t>(it.index_count) / 3 : it.gs->triangles;
+  }
+
   void draw(Item& it, const std::vector<OmniInfo>& omnis, bool depth_pass, RenderStats& st) {
     Program& p = *it.prog;
     glUniformMatrix4fv(p.builtin[kModel], 1, GL_FALSE, glm::value_ptr(matrices[it.model]));
@@ -992,16 +999,18 @@ struct Renderer::Impl {
                             reinterpret_cast<const void*>(it.offset + c * 4 * sizeof(float)));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(it.offset + 16 * sizeof(float)));
     if (it.gs->indexed)
-      glDrawElementsInstanced(it.gs->primitive, it.gs->count, GL_UNSIGNED_INT, nullptr, it.count);
+      glDrawElementsInstanced(it.gs->primitive, it.index_count ? it.index_count : it.gs->count, GL_UNSIGNED_INT,
+                              reinterpret_cast<const void*>(static_cast<std::size_t>(it.first) * sizeof(std::uint32_t)),
+                              it.count);
     else
       glDrawArraysInstanced(it.gs->primitive, 0, it.gs->count, it.count);
     if (depth_pass) {
       ++st.shadow_draw_calls;
-      st.shadow_triangles += static_cast<std::int64_t>(it.gs->triangles) * it.count;
+      st.shadow_triangles += static_cast<std::int64_t>(triangles_of(it)) * it.count;
     } else {
       ++st.draw_calls;
       st.instances += it.count;
-      st.triangles += static_cast<std::int64_t>(it.gs->triangles) * it.count;
+      st.triangles += static_cast<std::int64_t>(triangles_of(it)) * it.count;
     }
   }
 
@@ -1034,7 +1043,7 @@ struct Renderer::Impl {
       // A tiling software rasteriser bins everything drawn into a framebuffer
       // before its raster threads start on it; handing the work over in pieces
       // lets them rasterise one piece while this thread bins the next.
-      unflushed_work += static_cast<std::int64_t>(it.gs->triangles) * it.count + kDrawWork;
+      unflushed_work += static_cast<std::int64_t>(triangles_of(it)) * it.count + kDrawWork;
       if (unflushed_work >= kFlushWork) {
         glFlush();
         unflushed_work = 0;
@@ -1438,19 +1447,38 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     it.moves_vertices = base.bones != 0 || depth_varies(m);
     it.pass = 0;
   };
+  auto same_lights = [](const Item& a, const Item& b) {
+    return a.light_count == b.light_count &&
+           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
+  };
+  auto beyond_shadows = [&](const AABB& box) {
+    return (view_variant & kVShadows) &&
+           glm::distance(cam_pos, glm::clamp(cam_pos, box.position, box.end())) > shadow_dist;
+  };
   bool adding_label = false;
+  // Whether a surface's colour draws go square by square: a tiled surface drawn
+  // opaque in one pass, unskinned, whose shader leaves its vertices in place.
+  auto tiled = [&](const Item& base, bool overlay) {
+    Material* m = base.material;
+    if (base.gs->tiles.empty() || base.bones || overlay || m->next_pass || is_transparent(*m) || depth_varies(m))
+      return false;
+    const StandardMaterial* sm = standard_of(m);
+    return !(sm && sm->billboard);
+  };
   // `base` gets the lights that reach `box`.
-  auto add_colour = [&](Item& base, const AABB& box, bool mergeable) {
-    // The lights depend on the bounds alone: picked once for every pass.
-    pick_lights(base, box, omnis);
+  // `whole`, for a square of a tiled surface: the bounds of the whole object, which
+  // rank its material's draws as they would be ranked untiled.
+  auto add_colour = [&](Item& base, const AABB& box, bool mergeable, const AABB* whole = nullptr) {
+    // The lights depend on the bounds alone: picked once for every pass (a tiled
+    // surface's squares come with theirs).
+    if (!whole) pick_lights(base, box, omnis);
     const float depth = (view * Vec4(box.center(), 1.0f)).z;
     const float reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
+    const float rank_reach =
+        whole ? glm::distance(cam_pos, whole->center()) + 0.5f * glm::length(whole->size) : reach;
     // Wholly beyond the shadow distance, every pixel would find itself unshadowed:
     // the program without the shadow lookups draws the same.
-    const std::uint32_t variant =
-        (view_variant & kVShadows) && glm::distance(cam_pos, glm::clamp(cam_pos, box.position, box.end())) > shadow_dist
-            ? view_variant & ~kVShadows
-            : view_variant;
+    const std::uint32_t variant = beyond_shadows(box) ? view_variant & ~kVShadows : view_variant;
     for_passes(base.material, [&](Material* m, int pass) {
       Material* drawn = m;
       bool billboard = base.billboard, fixed_size = base.fixed_size;
@@ -1474,6 +1502,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       it.box = box;
       it.depth = depth;
       it.reach = reach;
+      it.rank_reach = rank_reach;
     });
   };
 
@@ -1526,7 +1555,43 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.own_instance = true;
       if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
         base.gs = &colour_gm->surfaces[s];
-        add_colour(base, box, base.bones == 0);
+        if (tiled(base, mi->material_overlay != nullptr)) {
+          // The squares in view, with the lights and shadows that reach each;
+          // neighbours in the index order that are lit and shadowed alike are one
+          // draw.
+          Item run = base;
+          AABB run_box;
+          bool run_far = false;
+          auto flush = [&] {
+            if (run.index_count) add_colour(run, run_box, false, &box);
+            run.index_count = 0;
+          };
+          for (const gl::GpuTile& tile : base.gs->tiles) {
+            const AABB tb = tile.bounds.transformed(mi->global_transform());
+            if (!box_in_frustum(frustum, tb)) {
+              flush();
+              continue;
+            }
+            Item square = base;
+            pick_lights(square, tb, omnis);
+            const bool far = beyond_shadows(tb);
+            if (run.index_count && run.first + run.index_count == tile.first && far == run_far &&
+                same_lights(square, run)) {
+              run.index_count += tile.count;
+              run_box = run_box.merged(tb);
+              continue;
+            }
+            flush();
+            run = square;
+            run.first = tile.first;
+            run.index_count = tile.count;
+            run_box = tb;
+            run_far = far;
+          }
+          flush();
+        } else {
+          add_colour(base, box, base.bones == 0);
+        }
         if (mi->material_overlay) {
           Material* own = base.material;
           base.material = mi->material_overlay.get();
@@ -1755,10 +1820,6 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
 
   // Opaque: grouped by pass, program, material and mesh; consecutive equal draws of
   // single objects merge into one instanced draw.
-  auto same_lights = [](const Item& a, const Item& b) {
-    return a.light_count == b.light_count &&
-           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
-  };
   // The comparisons are written out (a tuple's is slower); floats compare as a
   // tuple's do, so that unordered values count as equal.
   const std::vector<std::uint32_t>& opaque_order = sorted_order(opaque, [](const Item& a, const Item& b) {
@@ -1792,6 +1853,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         if (!same_draw(head, o, use_lights)) break;
         push_instance(matrices[o.instance], Vec4(1.0f));
         head.reach = std::min(head.reach, o.reach);
+        head.rank_reach = std::min(head.rank_reach, o.rank_reach);
         ++head.count;
       }
       head.own_instance = false;
@@ -1809,9 +1871,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   // (Still sorted by material here, so each one's draws are a run.)
   for (std::size_t i = 0; i < opaque.size();) {
     std::size_t j = i;
-    float least = opaque[i].reach;
+    float least = opaque[i].rank_reach;
     for (; j < opaque.size() && opaque[j].prog == opaque[i].prog && opaque[j].material == opaque[i].material; ++j)
-      least = std::min(least, opaque[j].reach);
+      least = std::min(least, opaque[j].rank_reach);
     for (; i < j; ++i) opaque[i].group_reach = least;
   }
   sort_items(opaque, [&](const Item& a, const Item& b) {

@@ -49,6 +49,66 @@ GLuint upload_array(GLenum target, const std::vector<T>& v) {
   return b;
 }
 
+}  // namespace
+
+std::vector<GpuTile> sort_into_tiles(const std::vector<Vec3>& positions, std::vector<std::uint32_t>& idx) {
+  const std::size_t tris = idx.size() / 3;
+  if (tris < kTileMinTriangles || idx.size() % 3 != 0 || positions.empty()) return {};
+  Vec3 lo = positions[0], hi = positions[0];
+  for (const Vec3& p : positions) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const AABB box{lo, hi - lo};
+  // Squares across the two widest axes (ground lies in x and z, a cliff may not).
+  int a = 0, b = 1;
+  const Vec3 size = box.size;
+  if (size.y < size.x && size.y < size.z) b = 2;
+  else if (size.x < size.y && size.x < size.z) a = 2;
+  const int na = std::clamp(static_cast<int>(size[a] / kTileSize), 1, kMaxTilesAcross);
+  const int nb = std::clamp(static_cast<int>(size[b] / kTileSize), 1, kMaxTilesAcross);
+  if (na * nb < 2) return {};
+  auto cell = [&](std::size_t t) {
+    const Vec3 c = (positions[idx[3 * t]] + positions[idx[3 * t + 1]] + positions[idx[3 * t + 2]]) / 3.0f;
+    auto along = [&](int axis, int cells) {
+      const float f = size[axis] > 0.0f ? (c[axis] - box.position[axis]) / size[axis] : 0.0f;
+      return std::clamp(static_cast<int>(f * static_cast<float>(cells)), 0, cells - 1);
+    };
+    return along(a, na) * nb + along(b, nb);
+  };
+  // A stable counting sort of the triangles by square: within one, they keep their
+  // order.
+  const std::size_t cells = static_cast<std::size_t>(na * nb);
+  std::vector<std::uint32_t> of(tris);
+  std::vector<std::size_t> start(cells + 1, 0);
+  for (std::size_t t = 0; t < tris; ++t) ++start[(of[t] = static_cast<std::uint32_t>(cell(t))) + 1];
+  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::vector<std::uint32_t> sorted(idx.size());
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (std::size_t t = 0; t < tris; ++t) {
+    const std::size_t to = 3 * next[of[t]]++;
+    for (int k = 0; k < 3; ++k) sorted[to + static_cast<std::size_t>(k)] = idx[3 * t + static_cast<std::size_t>(k)];
+  }
+  idx.swap(sorted);
+  std::vector<GpuTile> tiles;
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (start[c + 1] == start[c]) continue;
+    GpuTile tile;
+    tile.first = static_cast<GLsizei>(3 * start[c]);
+    tile.count = static_cast<GLsizei>(3 * (start[c + 1] - start[c]));
+    Vec3 tlo = positions[idx[static_cast<std::size_t>(tile.first)]], thi = tlo;
+    for (GLsizei i = tile.first; i < tile.first + tile.count; ++i) {
+      tlo = glm::min(tlo, positions[idx[static_cast<std::size_t>(i)]]);
+      thi = glm::max(thi, positions[idx[static_cast<std::size_t>(i)]]);
+    }
+    tile.bounds = AABB{tlo, thi - tlo};
+    tiles.push_back(tile);
+  }
+  return tiles;
+}
+
+namespace {
+
 GpuSurface upload_surface(const Surface& in) {
   GpuSurface g;
   const Surface* s = &in;
@@ -99,6 +159,7 @@ GpuSurface upload_surface(const Surface& in) {
     std::vector<std::uint32_t> idx = s->indices;
     for (auto& i : idx)
       if (i >= n) i = 0;
+    if (s->primitive == Surface::Primitive::Triangles) g.tiles = sort_into_tiles(s->positions, idx);
     g.ibo = upload_array(GL_ELEMENT_ARRAY_BUFFER, idx);
     g.indexed = true;
     g.count = static_cast<GLsizei>(idx.size());

@@ -94,6 +94,13 @@ std::unique_ptr<Program> link_program(const std::string& vs, const std::string& 
 // Whether GLSL source defines `void name()`.
 bool has_function(const std::string& src, const char* name);
 
+// A square of a large surface's triangles: a contiguous run of its indices.
+struct GpuTile {
+  GLsizei first = 0;  // index of the run's first index
+  GLsizei count = 0;
+  AABB bounds;  // of the run's vertices, in mesh space
+};
+
 struct GpuSurface {
   GLuint vao = 0;
   GLuint vbo[6] = {};
@@ -103,6 +110,9 @@ struct GpuSurface {
   bool skinned = false;
   GLenum primitive = GL_TRIANGLES;
   std::size_t triangles = 0;
+  // Large indexed surfaces keep their triangles sorted into squares, so that a
+  // colour pass may draw, light and shadow each square as its own draw.
+  std::vector<GpuTile> tiles;
 };
 
 struct GpuMesh {
@@ -122,6 +132,14 @@ struct GpuBuffer {
 
 // The mesh's surfaces on the GPU, uploaded again after the mesh changed.
 GpuMesh* gpu_mesh(const Mesh& m);
+
+// Surfaces of at least kTileMinTriangles and at least two squares of kTileSize
+// metres are tiled (up to kMaxTilesAcross squares a side): sorts the triangles of
+// `idx` by square, stably, and returns the squares in order (none: left as is).
+constexpr std::size_t kTileMinTriangles = 1024;
+constexpr float kTileSize = 16.0f;
+constexpr int kMaxTilesAcross = 8;
+std::vector<GpuTile> sort_into_tiles(const std::vector<Vec3>& positions, std::vector<std::uint32_t>& idx);
 
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;

@@ -134,6 +134,41 @@ TEST_F(LitScene, ShadowsStayOnObjectsThatReachPastTheShadowDistance) {
   EXPECT_LT(luma(shadowed) + 0.15f, luma(lit_ground)) << "shadow " << luma(shadowed) << " lit " << luma(lit_ground);
 }
 
+// A large ground is drawn square by square: each with the lamp and shadows that
+// reach it, the squares behind the camera not at all. The picture is the one the
+// same flat ground draws in two triangles.
+TEST_F(LitScene, ATiledGroundLooksAsItDoesWhole) {
+  build(true);
+  static_cast<Node3D*>(tree.root()->find_child("Ground", false))->hide();
+  const auto grey = plain(Color(0.6f, 0.6f, 0.6f));
+  auto* whole = add_mesh(tree.root(), plane_mesh(Vec2(120.0f), 0, 0, grey), Vec3(0.0f), "WholeGround");
+  auto* tiled = add_mesh(tree.root(), plane_mesh(Vec2(120.0f), 59, 59, grey), Vec3(0.0f), "TiledGround");
+  tiled->hide();
+  const Image one = frame();
+  const int one_draws = renderer->stats().draw_calls;
+  whole->hide();
+  tiled->show();
+  const Image squares = frame();
+  save(squares, "tiled_ground");
+  EXPECT_GT(renderer->stats().draw_calls, one_draws);
+  EXPECT_LT(renderer->stats().triangles, 7200 * 3 / 4) << "the squares behind the camera are drawn";
+
+  int differing = 0, worst = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const Color a = one.get_pixel(x, y), b = squares.get_pixel(x, y);
+      const int d = static_cast<int>(255.0f * std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) + 0.5f);
+      worst = std::max(worst, d);
+      differing += d > 2;
+    }
+  EXPECT_LE(worst, 8);
+  EXPECT_LT(differing, W * H / 1000) << "worst " << worst;
+  // The lamp still lights its corner, and the box still shades the ground.
+  Color under = probe(squares, *cam, Vec3(5, 0, 5)), away = probe(squares, *cam, Vec3(-5, 0, 5));
+  EXPECT_GT(under.r - under.g, away.r - away.g + 0.2f);
+  EXPECT_LT(luma(probe(squares, *cam, Vec3(-1.5f, 0, 0))) + 0.15f, luma(probe(squares, *cam, Vec3(-1.5f, 0, 3.0f))));
+}
+
 TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
   build(true);
   auto* box = tree.root()->find_child_of<MeshInstance3D>("Box", false);
