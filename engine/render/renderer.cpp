@@ -24,6 +24,7 @@
 #include "engine/core/hash.h"
 #include "engine/render/bloom_kernel.h"
 #include "engine/render/camera3d.h"
+#include "engine/render/cover_rects.h"
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl_context.h"
@@ -81,6 +82,7 @@ constexpr float kMinPixels = 1.5f;  // smallest drawn object, across its boundin
 constexpr float kGatherMargin = 0.05f;  // metres around an item's bounds when gathering additive draws
 constexpr float kGatherPixels = 2.0f;   // and pixels around its place on screen
 constexpr int kMaxCulledInstances = 4096;  // multimeshes up to this many are culled per instance
+constexpr int kDirtyCell = 32;  // texels: the grid the kept shadow depth is copied back on
 // Objects under this many pixels across draw a coarser copy of their mesh, merged
 // on a grid of 24 cells across the mesh; each step down the ladder (kLodStep times
 // the last: 17, 12, 8.5, 6, 4.2 and 3 pixels) draws one with as many cells across
@@ -2038,7 +2040,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     if (redraw)
       glBlitFramebuffer(0, 0, shadow_size, shadow_size, 0, 0, shadow_size, shadow_size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     else
-      for (const glm::ivec4& r : ss.dirty)
+      // The moving casters' rectangles overlap a lot: their union, in a few
+      // copies (each one a copy the driver may make on this thread).
+      for (const glm::ivec4& r : cover_rects(ss.dirty, shadow_size, kDirtyCell))
         glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     ss.dirty.swap(moving_rects);
     if (!moving.empty()) {
