@@ -288,12 +288,14 @@ struct Renderer::Impl {
       std::uint64_t signature = 0;
       std::uint32_t unchanged = 0;
       std::uint64_t frame = 0;
+      std::uint64_t kept = 0;  // the kept depth holds it while this is the state's `epoch`
       CasterKey key;
     };
     // Open addressing by `id` (a power-of-two table at most half full): a lookup
     // per caster and frame.
     std::vector<Seen> seen;
     std::size_t seen_count = 0;
+    std::uint64_t epoch = 1;  // renewed at each drawing of the kept depth
     Seen& seen_slot(std::uint64_t id) {
       if (2 * (seen_count + 1) > seen.size()) rehash_seen(std::max<std::size_t>(64, 2 * seen.size()), 0);
       const std::size_t mask = seen.size() - 1;
@@ -337,7 +339,15 @@ struct Renderer::Impl {
   std::unordered_map<ObjectId, ShadowState> shadow_states;
   std::uint64_t tree_frames = 0;
   static constexpr std::uint32_t kStillFrames = 8;
+  // A caster still for kStillFrames joins the kept depth when it is drawn again
+  // anyway; it asks for that only once still for kKeepFrames, or when kMaxPending
+  // such casters wait (until then it is drawn with the moving ones). Casters that
+  // stop and go by turns then do not draw the whole depth again at each turn.
+  static constexpr std::uint32_t kKeepFrames = 60;
+  static constexpr std::size_t kMaxPending = 32;
   std::vector<Item> moving_casters;  // drawn over the still ones every frame
+  std::vector<std::uint8_t> caster_kind;  // per caster of the view, while sorting them out
+  std::vector<ShadowState::Seen*> caster_seen;  // (the seen table does not grow meanwhile)
   // The view's node and object matrices the items refer to; [0] is the identity.
   std::vector<Mat4> matrices;
   std::uint32_t add_matrix(const Mat4& m) {
@@ -1918,6 +1928,18 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const std::uint64_t frame = ++shadow_state.frames;
     still_order.clear();
     moving_order.clear();
+    // Each caster: still (in the kept depth and unchanged), waiting to join it, or
+    // moving.
+    enum : std::uint8_t { kMoving, kStill, kWaiting };
+    caster_kind.assign(casters.size(), kMoving);
+    caster_seen.assign(casters.size(), nullptr);
+    std::size_t waiting = 0;
+    bool ripe = false;
+    if (2 * (shadow_state.seen_count + casters.size() + 1) > shadow_state.seen.size()) {
+      std::size_t size = 64;
+      while (size < 4 * (shadow_state.seen_count + casters.size() + 1)) size *= 2;
+      shadow_state.rehash_seen(size, 0);
+    }
     for (const std::uint32_t i : order) {
       const Item& it = casters[i];
       // The matrices are hashed only when the transform version or anything else
@@ -1934,15 +1956,41 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         if (!seen) seen = &shadow_state.seen_slot(sig ? sig : 1);
       }
       if (seen->signature != sig || seen->frame + 1 != frame) seen->unchanged = 0;
-      else if (seen->unchanged < kStillFrames) ++seen->unchanged;
+      else if (seen->unchanged < kKeepFrames) ++seen->unchanged;
       seen->signature = sig;
       seen->frame = frame;
       seen->key = key;
-      if (!it.moves_vertices && it.ident && seen->unchanged >= kStillFrames) {
+      caster_seen[i] = seen;
+      if (it.moves_vertices || !it.ident || seen->unchanged < kStillFrames) continue;
+      if (cache.drawn && seen->kept == shadow_state.epoch) {
+        caster_kind[i] = kStill;
         still_key += mix64(sig);
+      } else {
+        caster_kind[i] = kWaiting;
+        ++waiting;
+        ripe = ripe || seen->unchanged >= kKeepFrames;
+      }
+    }
+    // The kept depth is drawn again when it lost a caster (moved, hidden, gone) or
+    // the fit moved, and then takes in the waiting ones; or when they ask for it.
+    const std::size_t kept_still = static_cast<std::size_t>(std::count(caster_kind.begin(), caster_kind.end(), kStill));
+    const bool again = !cache.drawn || mix64(still_key ^ kept_still) != cache.still_key || ripe || waiting >= kMaxPending;
+    for (const std::uint32_t i : order) {
+      std::uint8_t& kind = caster_kind[i];
+      if (kind == kWaiting) {
+        if (!again) {
+          kind = kMoving;
+        } else {
+          kind = kStill;
+          still_key += mix64(caster_seen[i]->signature);
+        }
+      }
+      if (kind == kStill) {
+        if (again && submit) caster_seen[i]->kept = shadow_state.epoch + 1;
         still_order.push_back(i);
         continue;
       }
+      const Item& it = casters[i];
       moving_order.push_back(i);
       // Where the moving caster draws in the map (its bounds seen by the light).
       // Skinned limbs and shader-moved vertices may reach past the bounds of the
@@ -1963,6 +2011,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
       if (r.z > r.x && r.w > r.y) moving_rects.push_back(r);
     }
+    if (again && submit) ++shadow_state.epoch;
     still_key = mix64(still_key ^ still_order.size());
     // Forget casters gone from the view.
     if (shadow_state.seen_count > 2 * casters.size() + 64) {

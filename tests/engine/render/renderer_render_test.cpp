@@ -74,6 +74,20 @@ protected:
     cam->set_position(Vec3(0, 6, 12));
     cam->look_at(Vec3(0, 0, 0));
   }
+  // Pixels apart by more than a rounding step from what a fresh renderer draws.
+  int differing_from_fresh(const Image& img) {
+    std::unique_ptr<Renderer> fresh = Renderer::create();
+    fresh->render_tree(tree, W, H, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const Image want = Renderer::read_framebuffer(W, H);
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const Color a = img.get_pixel(x, y), b = want.get_pixel(x, y);
+        if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8.0f / 255.0f) ++n;
+      }
+    return n;
+  }
   std::shared_ptr<Environment> env;
   DirectionalLight3D* sun = nullptr;
   Camera3D* cam = nullptr;
@@ -176,28 +190,15 @@ TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
   // A box that moves only with its parent: its own transform is never set again.
   auto* rig = tree.root()->add<Node3D>("Rig");
   add_mesh(rig, box_mesh(Vec3(0.8f), plain(Color(0.3f, 0.6f, 0.9f))), Vec3(-2, 0.4f, 3), "Carried");
-  // Pixels apart by more than a rounding step from what a fresh renderer draws.
-  auto differing = [&](const Image& img) {
-    std::unique_ptr<Renderer> fresh = Renderer::create();
-    fresh->render_tree(tree, W, H, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const Image want = Renderer::read_framebuffer(W, H);
-    int n = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const Color a = img.get_pixel(x, y), b = want.get_pixel(x, y);
-        if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8.0f / 255.0f) ++n;
-      }
-    return n;
-  };
+  auto differing = [&](const Image& img) { return differing_from_fresh(img); };
   auto frames = [&](int n) {
     Image img;
     for (int i = 0; i < n; ++i) img = frame();
     return img;
   };
   EXPECT_EQ(differing(frames(12)), 0);
-  frame();
-  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0) << "nothing moved: the kept depth is used";
+  frames(70);
+  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0) << "nothing moved for a while: the kept depth is used";
 
   struct Step {
     const char* what;
@@ -224,6 +225,26 @@ TEST_F(LitScene, KeptShadowDepthFollowsEveryChange) {
     }
     EXPECT_EQ(differing(img), 0) << step.what;
   }
+}
+
+// A caster that stops and goes by turns is drawn with the moving ones: the kept
+// depth is not drawn again (every caster) at each turn.
+TEST_F(LitScene, StopAndGoCastersDoNotRedrawTheKeptDepth) {
+  build(true);
+  auto* walker = add_mesh(tree.root(), box_mesh(Vec3(1.0f), plain(Color(0.8f, 0.5f, 0.2f))), Vec3(3, 0.5f, 2), "Walker");
+  for (int i = 0; i < 80; ++i) frame();
+  ASSERT_EQ(renderer->stats().shadow_draw_calls, 0);
+  int whole = 0;  // frames that drew more than the walker
+  float x = 3.0f;
+  for (int turn = 0; turn < 6; ++turn) {
+    for (int f = 0; f < 14; ++f) {
+      if (f < 4) walker->set_position(Vec3(x -= 0.3f, 0.5f, 2));
+      frame();
+      whole += renderer->stats().shadow_draw_calls > 1;
+    }
+  }
+  EXPECT_LE(whole, 1) << "only when the walker first leaves the kept depth";
+  EXPECT_EQ(differing_from_fresh(frame()), 0);
 }
 
 namespace {
