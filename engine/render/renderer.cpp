@@ -848,10 +848,27 @@ struct Renderer::Impl {
       it.lights[static_cast<std::size_t>(j)] = v;
     }
     it.light_count = n;
+    it.light_key = light_key_of(it);
+    last_pick = {true, box, it.lights, it.light_count, it.light_key};
+  }
+  static std::uint64_t light_key_of(const Item& it) {
     std::uint64_t h = 1469598103934665603ull;
-    for (int k = 0; k < n; ++k) h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
-    it.light_key = h;
-    last_pick = {true, box, it.lights, it.light_count, h};
+    for (int k = 0; k < it.light_count; ++k)
+      h = (h ^ static_cast<std::uint64_t>(it.lights[static_cast<std::size_t>(k)] + 1)) * 1099511628211ull;
+    return h;
+  }
+  // Of the lights `whole` was given, those that reach `part` (a piece of it): the
+  // piece is lit as the whole would light it.
+  static void lights_of_part(Item& it, const Item& whole, const AABB& part, const std::vector<OmniInfo>& omnis) {
+    const Vec3 c = part.center();
+    const float r = glm::length(part.size) * 0.5f;
+    it.light_count = 0;
+    for (int k = 0; k < whole.light_count; ++k) {
+      const int i = whole.lights[static_cast<std::size_t>(k)];
+      const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
+      if (glm::distance(c, o.position) - r < o.range * 1.001f + 1e-3f) it.lights[static_cast<std::size_t>(it.light_count++)] = i;
+    }
+    it.light_key = light_key_of(it);
   }
 
   // A stable sort that moves indices, not the (large) items, then places each once.
@@ -1568,9 +1585,11 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
         base.gs = &colour_gm->surfaces[s];
         if (tiled(base, mi->material_overlay != nullptr)) {
-          // The squares in view, with the lights and shadows that reach each;
-          // neighbours in the index order that are lit and shadowed alike are one
-          // draw.
+          // The squares in view, each with those of the object's lights that
+          // reach it and the shadows only if they do; neighbours in the index
+          // order that are lit and shadowed alike are one draw.
+          Item whole = base;
+          pick_lights(whole, box, omnis);
           Item run = base;
           AABB run_box;
           bool run_far = false;
@@ -1585,7 +1604,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
               continue;
             }
             Item square = base;
-            pick_lights(square, tb, omnis);
+            lights_of_part(square, whole, tb, omnis);
             const bool far = beyond_shadows(tb);
             if (run.index_count && run.first + run.index_count == tile.first && far == run_far &&
                 same_lights(square, run)) {

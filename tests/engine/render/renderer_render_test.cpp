@@ -148,12 +148,20 @@ TEST_F(LitScene, ShadowsStayOnObjectsThatReachPastTheShadowDistance) {
   EXPECT_LT(luma(shadowed) + 0.15f, luma(lit_ground)) << "shadow " << luma(shadowed) << " lit " << luma(lit_ground);
 }
 
-// A large ground is drawn square by square: each with the lamp and shadows that
+// A large ground is drawn square by square: each with the lamps and shadows that
 // reach it, the squares behind the camera not at all. The picture is the one the
-// same flat ground draws in two triangles.
+// same flat ground draws in two triangles, also where more lamps reach it than
+// one draw takes (the squares light as the whole would).
 TEST_F(LitScene, ATiledGroundLooksAsItDoesWhole) {
   build(true);
   static_cast<Node3D*>(tree.root()->find_child("Ground", false))->hide();
+  for (int i = 0; i < 10; ++i) {
+    auto* lamp = tree.root()->add<OmniLight3D>("Lamp");
+    lamp->light_color = Color(0.2f, 0.4f, 1.0f);
+    lamp->light_energy = 3.0f;
+    lamp->omni_range = 4.0f;
+    lamp->set_position(Vec3(-14.0f + 3.0f * static_cast<float>(i), 0.5f, -4.0f - 2.0f * static_cast<float>(i % 3)));
+  }
   const auto grey = plain(Color(0.6f, 0.6f, 0.6f));
   auto* whole = add_mesh(tree.root(), plane_mesh(Vec2(120.0f), 0, 0, grey), Vec3(0.0f), "WholeGround");
   auto* tiled = add_mesh(tree.root(), plane_mesh(Vec2(120.0f), 59, 59, grey), Vec3(0.0f), "TiledGround");
