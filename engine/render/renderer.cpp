@@ -308,6 +308,12 @@ struct Renderer::Impl {
         }
       }
     }
+    // A table size (a power of two) that holds `n` casters at most a quarter full.
+    static std::size_t table_size(std::size_t n) {
+      std::size_t size = 64;
+      while (size < 4 * n) size *= 2;
+      return size;
+    }
     // Into a table of `size` slots, keeping only casters seen since frame `since`.
     void rehash_seen(std::size_t size, std::uint64_t since) {
       std::vector<Seen> old(size);
@@ -831,7 +837,7 @@ struct Renderer::Impl {
     for (int i = 0; i < static_cast<int>(count); ++i) {
       if (!near[i]) continue;
       const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
-      float d = glm::distance(c, o.position) - r;
+      const float d = glm::distance(c, o.position) - r;
       if (d >= o.range) continue;
       if (n < kMaxOmni) {
         best[static_cast<std::size_t>(n++)] = {d, i};
@@ -865,8 +871,9 @@ struct Renderer::Impl {
     it.light_count = 0;
     for (int k = 0; k < whole.light_count; ++k) {
       const int i = whole.lights[static_cast<std::size_t>(k)];
-      const OmniInfo& o = omnis[static_cast<std::size_t>(i)];
-      if (glm::distance(c, o.position) - r < o.range * 1.001f + 1e-3f) it.lights[static_cast<std::size_t>(it.light_count++)] = i;
+      // The test pick_lights makes.
+      if (glm::distance(c, omnis[static_cast<std::size_t>(i)].position) - r < omnis[static_cast<std::size_t>(i)].range)
+        it.lights[static_cast<std::size_t>(it.light_count++)] = i;
     }
     it.light_key = light_key_of(it);
   }
@@ -1502,9 +1509,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     // surface's squares come with theirs).
     if (!whole) pick_lights(base, box, omnis);
     const float depth = (view * Vec4(box.center(), 1.0f)).z;
-    const float reach = glm::distance(cam_pos, box.center()) + 0.5f * glm::length(box.size);
-    const float rank_reach =
-        whole ? glm::distance(cam_pos, whole->center()) + 0.5f * glm::length(whole->size) : reach;
+    auto far_side = [&](const AABB& b) { return glm::distance(cam_pos, b.center()) + 0.5f * glm::length(b.size); };
+    const float reach = far_side(box);
+    const float rank_reach = whole ? far_side(*whole) : reach;
     // Wholly beyond the shadow distance, every pixel would find itself unshadowed:
     // the program without the shadow lookups draws the same.
     const std::uint32_t variant = beyond_shadows(box) ? view_variant & ~kVShadows : view_variant;
@@ -1930,6 +1937,25 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   for (std::uint32_t i = 0; i < sort_order.size(); ++i) sort_order[i] = i;
   merge(transparent, sort_order, merged, true);
   transparent.swap(merged);
+  // Where a moving caster draws in the shadow map (its bounds seen by the light),
+  // in texels. Skinned limbs and shader-moved vertices may reach past the bounds of
+  // the mesh at rest: what a rectangle misses would stay in the map as a ghost.
+  auto map_rect = [&](const Item& it) {
+    const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
+    const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
+                   c & 4 ? hi_corner.z : lo_corner.z);
+      const Vec4 q = light_vp * Vec4(p, 1.0f);
+      lo = glm::min(lo, Vec2(q));
+      hi = glm::max(hi, Vec2(q));
+    }
+    const float half = 0.5f * float(shadow_size);
+    auto texel = [&](float ndc) { return static_cast<int>(std::floor((ndc + 1.0f) * half)); };
+    const glm::ivec4 r(texel(lo.x) - 2, texel(lo.y) - 2, texel(hi.x) + 3, texel(hi.y) + 3);
+    return glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
+  };
   // Casters drawn alike on the last frame count as still; the rest move. The still
   // ones' key tells whether the kept depth still holds them.
   std::vector<Item>& moving = moving_casters;
@@ -1952,13 +1978,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     enum : std::uint8_t { kMoving, kStill, kWaiting };
     caster_kind.assign(casters.size(), kMoving);
     caster_seen.assign(casters.size(), nullptr);
-    std::size_t waiting = 0;
+    std::size_t waiting = 0, kept_still = 0;
     bool ripe = false;
-    if (2 * (shadow_state.seen_count + casters.size() + 1) > shadow_state.seen.size()) {
-      std::size_t size = 64;
-      while (size < 4 * (shadow_state.seen_count + casters.size() + 1)) size *= 2;
-      shadow_state.rehash_seen(size, 0);
-    }
+    if (2 * (shadow_state.seen_count + casters.size() + 1) > shadow_state.seen.size())
+      shadow_state.rehash_seen(ShadowState::table_size(shadow_state.seen_count + casters.size() + 1), 0);
     for (const std::uint32_t i : order) {
       const Item& it = casters[i];
       // The matrices are hashed only when the transform version or anything else
@@ -1984,6 +2007,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       if (cache.drawn && seen->kept == shadow_state.epoch) {
         caster_kind[i] = kStill;
         still_key += mix64(sig);
+        ++kept_still;
       } else {
         caster_kind[i] = kWaiting;
         ++waiting;
@@ -1992,8 +2016,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     }
     // The kept depth is drawn again when it lost a caster (moved, hidden, gone) or
     // the fit moved, and then takes in the waiting ones; or when they ask for it.
-    const std::size_t kept_still = static_cast<std::size_t>(std::count(caster_kind.begin(), caster_kind.end(), kStill));
-    const bool again = !cache.drawn || mix64(still_key ^ kept_still) != cache.still_key || ripe || waiting >= kMaxPending;
+    // The key of a set of still casters: the sum of their signatures, and how many.
+    auto sealed = [](std::uint64_t sum, std::size_t n) { return mix64(sum ^ n); };
+    const bool again = !cache.drawn || sealed(still_key, kept_still) != cache.still_key || ripe || waiting >= kMaxPending;
     for (const std::uint32_t i : order) {
       std::uint8_t& kind = caster_kind[i];
       if (kind == kWaiting) {
@@ -2009,35 +2034,14 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
         still_order.push_back(i);
         continue;
       }
-      const Item& it = casters[i];
       moving_order.push_back(i);
-      // Where the moving caster draws in the map (its bounds seen by the light).
-      // Skinned limbs and shader-moved vertices may reach past the bounds of the
-      // mesh at rest: what a rectangle misses would stay in the map as a ghost.
-      const Vec3 pad = it.box.size * (it.moves_vertices ? 0.5f : 0.05f);
-      const Vec3 lo_corner = it.box.position - pad, hi_corner = it.box.end() + pad;
-      Vec2 lo(1e30f), hi(-1e30f);
-      for (int c = 0; c < 8; ++c) {
-        const Vec3 p(c & 1 ? hi_corner.x : lo_corner.x, c & 2 ? hi_corner.y : lo_corner.y,
-                     c & 4 ? hi_corner.z : lo_corner.z);
-        const Vec4 q = light_vp * Vec4(p, 1.0f);
-        lo = glm::min(lo, Vec2(q));
-        hi = glm::max(hi, Vec2(q));
-      }
-      const float half = 0.5f * float(shadow_size);
-      auto texel = [&](float ndc) { return static_cast<int>(std::floor((ndc + 1.0f) * half)); };
-      glm::ivec4 r(texel(lo.x) - 2, texel(lo.y) - 2, texel(hi.x) + 3, texel(hi.y) + 3);
-      r = glm::clamp(r, glm::ivec4(0), glm::ivec4(shadow_size));
-      if (r.z > r.x && r.w > r.y) moving_rects.push_back(r);
+      if (const glm::ivec4 r = map_rect(casters[i]); r.z > r.x && r.w > r.y) moving_rects.push_back(r);
     }
     if (again && submit) ++shadow_state.epoch;
-    still_key = mix64(still_key ^ still_order.size());
+    still_key = sealed(still_key, still_order.size());
     // Forget casters gone from the view.
-    if (shadow_state.seen_count > 2 * casters.size() + 64) {
-      std::size_t size = 64;
-      while (size < 4 * casters.size()) size *= 2;
-      shadow_state.rehash_seen(size, frame);
-    }
+    if (shadow_state.seen_count > 2 * casters.size() + 64)
+      shadow_state.rehash_seen(ShadowState::table_size(casters.size()), frame);
     merge(casters, moving_order, moving, false);
     merge(casters, still_order, merged, false);
     casters.swap(merged);

@@ -51,15 +51,11 @@ GLuint upload_array(GLenum target, const std::vector<T>& v) {
 
 }  // namespace
 
-std::vector<GpuTile> sort_into_tiles(const std::vector<Vec3>& positions, std::vector<std::uint32_t>& idx) {
+std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx) {
+  const std::vector<Vec3>& positions = s.positions;
   const std::size_t tris = idx.size() / 3;
   if (tris < kTileMinTriangles || idx.size() % 3 != 0 || positions.empty()) return {};
-  Vec3 lo = positions[0], hi = positions[0];
-  for (const Vec3& p : positions) {
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  const AABB box{lo, hi - lo};
+  const AABB box = s.aabb();
   // Squares across the two widest axes (ground lies in x and z, a cliff may not).
   int a = 0, b = 1;
   const Vec3 size = box.size;
@@ -96,12 +92,9 @@ std::vector<GpuTile> sort_into_tiles(const std::vector<Vec3>& positions, std::ve
     GpuTile tile;
     tile.first = static_cast<GLsizei>(3 * start[c]);
     tile.count = static_cast<GLsizei>(3 * (start[c + 1] - start[c]));
-    Vec3 tlo = positions[idx[static_cast<std::size_t>(tile.first)]], thi = tlo;
-    for (GLsizei i = tile.first; i < tile.first + tile.count; ++i) {
-      tlo = glm::min(tlo, positions[idx[static_cast<std::size_t>(i)]]);
-      thi = glm::max(thi, positions[idx[static_cast<std::size_t>(i)]]);
-    }
-    tile.bounds = AABB{tlo, thi - tlo};
+    tile.bounds = AABB{positions[idx[static_cast<std::size_t>(tile.first)]], Vec3(0.0f)};
+    for (GLsizei i = tile.first; i < tile.first + tile.count; ++i)
+      tile.bounds = tile.bounds.expanded_to(positions[idx[static_cast<std::size_t>(i)]]);
     tiles.push_back(tile);
   }
   return tiles;
@@ -159,7 +152,7 @@ GpuSurface upload_surface(const Surface& in) {
     std::vector<std::uint32_t> idx = s->indices;
     for (auto& i : idx)
       if (i >= n) i = 0;
-    if (s->primitive == Surface::Primitive::Triangles) g.tiles = sort_into_tiles(s->positions, idx);
+    if (s->primitive == Surface::Primitive::Triangles) g.tiles = sort_into_tiles(*s, idx);
     g.ibo = upload_array(GL_ELEMENT_ARRAY_BUFFER, idx);
     g.indexed = true;
     g.count = static_cast<GLsizei>(idx.size());

@@ -135,11 +135,12 @@ GpuMesh* gpu_mesh(const Mesh& m);
 
 // Surfaces of at least kTileMinTriangles and at least two squares of kTileSize
 // metres are tiled (up to kMaxTilesAcross squares a side): sorts the triangles of
-// `idx` by square, stably, and returns the squares in order (none: left as is).
+// `idx` (the indices of `s`, checked) by square, stably, and returns the squares in
+// order (none: left as is).
 constexpr std::size_t kTileMinTriangles = 1024;
 constexpr float kTileSize = 16.0f;
 constexpr int kMaxTilesAcross = 8;
-std::vector<GpuTile> sort_into_tiles(const std::vector<Vec3>& positions, std::vector<std::uint32_t>& idx);
+std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx);
 
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;

@@ -34,7 +34,7 @@ bool inside(const AABB& box, const Vec3& p) {
 TEST(SurfaceTiles, LargeSurfacesSortIntoSquaresKeepingEveryTriangle) {
   const Surface s = plane_mesh(Vec2(64.0f, 48.0f), 31, 23)->surfaces[0];  // 32 x 24 cells, 1536 triangles
   std::vector<std::uint32_t> idx = s.indices;
-  const std::vector<gl::GpuTile> tiles = gl::sort_into_tiles(s.positions, idx);
+  const std::vector<gl::GpuTile> tiles = gl::sort_into_tiles(s, idx);
   ASSERT_EQ(tiles.size(), 4u * 3u);  // 16 m squares
 
   std::vector<Triangle> before = triangles(s.indices), after = triangles(idx);
@@ -59,7 +59,9 @@ TEST(SurfaceTiles, LargeSurfacesSortIntoSquaresKeepingEveryTriangle) {
                        idx[static_cast<std::size_t>(i) + 2]};
       for (std::uint32_t v : t) EXPECT_TRUE(inside(tile.bounds, s.positions[v]));
       const std::size_t was = order.at(t);
-      if (i > tile.first) EXPECT_GT(was, last);
+      if (i > tile.first) {
+        EXPECT_GT(was, last);
+      }
       last = was;
     }
   }
@@ -81,7 +83,7 @@ TEST(SurfaceTiles, SmallAndBrokenSurfacesAreNotTiled) {
   };
   for (const Case& c : cases) {
     std::vector<std::uint32_t> idx = c.surface.indices;
-    EXPECT_TRUE(gl::sort_into_tiles(c.surface.positions, idx).empty()) << c.what;
+    EXPECT_TRUE(gl::sort_into_tiles(c.surface, idx).empty()) << c.what;
     EXPECT_EQ(idx, c.surface.indices) << c.what;
   }
 }
