@@ -42,6 +42,10 @@ unsigned int texture_id(const Texture& t) {
     t.gpu_data = n;
     g = n.get();
   }
+  // The upload leaves the active unit bound as it was: callers bind textures to
+  // their units one after another, and would find an earlier one replaced.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glBindTexture(GL_TEXTURE_2D, g->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, t.srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, img->width(), img->height(), 0, GL_RGBA,
@@ -54,6 +58,7 @@ unsigned int texture_id(const Texture& t) {
   const GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   t.gpu_version = t.version();
   return g->id;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/environment.h"
 #include "engine/render/lights.h"
 #include "engine/render/mesh_instance3d.h"
@@ -184,6 +187,25 @@ TEST_F(MaterialScene, NormalMapsLeanTheWayThePictureSays) {
   // Leaning toward -z (up the picture) turns away from a sun coming from +z.
   EXPECT_LT(g_up + 0.03f, g_flat);
   EXPECT_LT(g_flat + 0.03f, g_down);
+}
+
+// The frame that uploads a material's textures draws as the next one: an upload
+// must not take another texture's place on its unit.
+TEST_F(MaterialScene, TexturesUploadedInTheFrameDrawAsInTheNext) {
+  auto m = std::make_shared<StandardMaterial>();
+  m->albedo_texture = halves();
+  Image bumps(4, 4, Color(0.6f, 0.5f, 0.9f));
+  m->normal_texture = Texture::from_image(std::move(bumps));
+  m->normal_texture->srgb = false;
+  add(tree.root(), quad_mesh(Vec2(2.0f), m), Vec3(0.0f));
+  tree.root()->add<DirectionalLight3D>()->look_at(Vec3(0.2f, -0.3f, -1.0f));
+  const Image first = frame();
+  const Image next = frame();
+  Color a = probe(first, *cam, Vec3(-0.5f, 0, 0)), b = probe(next, *cam, Vec3(-0.5f, 0, 0));
+  EXPECT_NEAR(a.r, b.r, 0.01f);
+  EXPECT_NEAR(a.g, b.g, 0.01f);
+  EXPECT_NEAR(a.b, b.b, 0.01f);
+  EXPECT_GT(b.r, b.b + 0.3f) << "the left half of the albedo is red";
 }
 
 // A second directional light fills in unshadowed: both sides of the box are lit.
