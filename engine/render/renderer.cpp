@@ -117,15 +117,50 @@ enum Variant : std::uint32_t {
   kVBillboard = 1u << 11,
   kVNodeModel = 1u << 12,  // instances placed relative to a node (multimeshes, local particles)
   kVVertexColor = 1u << 13,
+  kVTriplanarAxis = 1u << 14,  // triplanar mapping on a draw whose normals all lie near an axis
 };
-constexpr std::uint32_t kMaterialVariants = kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded | kVVertexColor;
+constexpr std::uint32_t kMaterialVariants =
+    kVAlbedoTex | kVNormalTex | kVTriplanar | kVUnshaded | kVVertexColor | kVTriplanarAxis;
 constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
     {kVSkinned, "SKINNED"},           {kVDepth, "DEPTH_PASS"},       {kVFaded, "FADED"},
     {kVFog, "FOG"},                   {kVShadows, "SUN_SHADOWS"},    {kVFills, "FILL_LIGHTS"},
     {kVOmni, "OMNI_LIGHTS"},          {kVAlbedoTex, "STD_ALBEDO_TEX"}, {kVNormalTex, "STD_NORMAL_TEX"},
     {kVTriplanar, "STD_TRIPLANAR"},   {kVUnshaded, "STD_UNSHADED"},  {kVBillboard, "BILLBOARD"},
-    {kVNodeModel, "NODE_MODEL"},      {kVVertexColor, "STD_VERTEX_COLOR"},
+    {kVNodeModel, "NODE_MODEL"},      {kVVertexColor, "STD_VERTEX_COLOR"}, {kVTriplanarAxis, "STD_TRIPLANAR_AXIS"},
 };
+
+// Triplanar mapping weighs its three projections by the normal's components to the
+// 4th power. Where a normal leans less than this (a tangent) from an axis, the other
+// two projections weigh under tan^4 (0.16 %) together: that axis' projection alone
+// draws the same to within a step of 8-bit colour.
+constexpr float kTriplanarLean = 0.2f;
+
+// Whether every facet normal, moved by the normal matrix `to_world`, leans less
+// than kTriplanarLean from an axis.
+bool facets_on_axes(const std::vector<Vec3>& facets, const Mat3& to_world) {
+  if (facets.empty()) return false;
+  for (const Vec3& f : facets) {
+    const Vec3 a = glm::abs(to_world * f);
+    const float most = std::max({a.x, a.y, a.z});
+    if (!(glm::dot(a, a) - most * most <= kTriplanarLean * kTriplanarLean * most * most)) return false;
+  }
+  return true;
+}
+
+// How much a basis can lean normals: a normal of steepness t in the mesh has at most
+// t times this in the world. Infinite for a basis that tilts the up axis.
+float steepness_scale(const Mat3& b) {
+  const float tol = 1e-5f * (glm::length(b[0]) + glm::length(b[1]) + glm::length(b[2]));
+  if (b[1].y <= 0.0f || std::abs(b[1].x) > tol || std::abs(b[1].z) > tol || std::abs(b[0].y) > tol ||
+      std::abs(b[2].y) > tol)
+    return std::numeric_limits<float>::infinity();
+  // Normals go by the inverse transpose: up scales by 1 / b[1].y, the level part by
+  // at most 1 / (the least singular value of the basis' xz part).
+  const float a = b[0].x, c = b[2].x, d = b[0].z, e = b[2].z;
+  const float t = a * a + c * c + d * d + e * e, det = a * e - c * d;
+  const float least2 = 0.5f * (t - std::sqrt(std::max(t * t - 4.0f * det * det, 0.0f)));
+  return least2 > 0.0f ? b[1].y / std::sqrt(least2) : std::numeric_limits<float>::infinity();
+}
 
 struct FrameBlock {
   Mat4 view, projection, inv_view, inv_projection, shadow;
@@ -186,6 +221,7 @@ struct Item {
   bool fixed_size = false;
   bool label = false;
   bool moves_vertices = false;  // skinned, or a shader that moves vertices
+  bool on_axes = false;         // every normal near an axis (kTriplanarLean), a triangle's near one
   std::array<int, kMaxOmni> lights{};
   int light_count = 0;
   std::uint64_t light_key = 0;  // hash of `lights`, so equal sets sort together
@@ -1517,14 +1553,16 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const std::uint32_t variant = beyond_shadows(box) ? view_variant & ~kVShadows : view_variant;
     for_passes(base.material, [&](Material* m, int pass) {
       Material* drawn = m;
-      bool billboard = base.billboard, fixed_size = base.fixed_size;
+      bool billboard = base.billboard, fixed_size = base.fixed_size, on_axes = false;
       if (auto* sm = standard_of(drawn)) {
         billboard = billboard || sm->billboard;
         fixed_size = sm->fixed_size;
+        on_axes = base.on_axes && sm->triplanar && !base.bones;
       }
       Program* prog = program_of(drawn, variant | (base.bones ? kVSkinned : 0u) | (base.fade < 1.0f ? kVFaded : 0u) |
                                             (base.light_count ? kVOmni : 0u) | (billboard ? kVBillboard : 0u) |
-                                            (base.model ? kVNodeModel : 0u), nullptr);
+                                            (base.model ? kVNodeModel : 0u) | (on_axes ? kVTriplanarAxis : 0u),
+                                 nullptr);
       if (!prog) return;
       Item& it = (is_transparent(*drawn) ? transparent : opaque).emplace_back(base);
       it.material = drawn;
@@ -1576,6 +1614,15 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     };
     if (seen) colour_gm = coarser(px);
     if (cast && shadows) caster_gm = coarser(glm::length(box.size) / cache.texel);
+    // Triplanar mapping may draw one projection per pixel where the normals lie
+    // near axes: ground that lies nearly flat (even turned about up), or facets
+    // (of a basis that keeps them near axes).
+    const Mat3 basis(me.world);
+    const float lean = steepness_scale(basis);
+    auto flat = [&](float steepness) { return steepness * lean <= kTriplanarLean; };
+    auto on_axes = [&](const gl::GpuSurface& g) {
+      return flat(g.steepness) || (!g.facets.empty() && facets_on_axes(g.facets, glm::transpose(glm::inverse(basis))));
+    };
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
       base.gs = &gm->surfaces[s];
@@ -1591,6 +1638,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
       base.own_instance = true;
       if (seen && s < colour_gm->surfaces.size() && colour_gm->surfaces[s].count > 0) {
         base.gs = &colour_gm->surfaces[s];
+        const StandardMaterial* sm = standard_of(base.material);
+        const bool triplanar = sm && sm->triplanar;
+        base.on_axes = triplanar && on_axes(*base.gs);
         if (tiled(base, mi->material_overlay != nullptr)) {
           // The squares in view, each with those of the object's lights that
           // reach it and the shadows only if they do; neighbours in the index
@@ -1612,9 +1662,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
             }
             Item square = base;
             lights_of_part(square, whole, tb, omnis);
+            square.on_axes = base.on_axes || (triplanar && flat(tile.steepness));
             const bool far = beyond_shadows(tb);
             if (run.index_count && run.first + run.index_count == tile.first && far == run_far &&
-                same_lights(square, run)) {
+                square.on_axes == run.on_axes && same_lights(square, run)) {
               run.index_count += tile.count;
               run_box = run_box.merged(tb);
               continue;

@@ -51,6 +51,28 @@ GLuint upload_array(GLenum target, const std::vector<T>& v) {
 
 }  // namespace
 
+float steepness(const Vec3& n) {
+  const float across = std::sqrt(n.x * n.x + n.z * n.z);
+  return n.y > 0.0f ? across / n.y : std::numeric_limits<float>::infinity();
+}
+
+std::vector<Vec3> facet_normals(const Surface& s, const std::vector<std::uint32_t>& idx) {
+  const std::size_t n = s.normals.size(), corners = idx.empty() ? n : idx.size();
+  if (n != s.positions.size() || corners == 0 || corners % 3 != 0) return {};
+  std::vector<Vec3> facets;
+  for (std::size_t c = 0; c < corners; c += 3) {
+    const std::size_t v[3] = {idx.empty() ? c : idx[c], idx.empty() ? c + 1 : idx[c + 1], idx.empty() ? c + 2 : idx[c + 2]};
+    if (v[0] >= n || v[1] >= n || v[2] >= n) return {};
+    const Vec3& f = s.normals[v[0]];
+    if (f != s.normals[v[1]] || f != s.normals[v[2]]) return {};
+    if (std::find(facets.begin(), facets.end(), f) == facets.end()) {
+      if (facets.size() == kMaxFacets) return {};
+      facets.push_back(f);
+    }
+  }
+  return facets;
+}
+
 std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx) {
   const std::vector<Vec3>& positions = s.positions;
   const std::size_t tris = idx.size() / 3;
@@ -93,8 +115,13 @@ std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t
     tile.first = static_cast<GLsizei>(3 * start[c]);
     tile.count = static_cast<GLsizei>(3 * (start[c + 1] - start[c]));
     tile.bounds = AABB{positions[idx[static_cast<std::size_t>(tile.first)]], Vec3(0.0f)};
-    for (GLsizei i = tile.first; i < tile.first + tile.count; ++i)
-      tile.bounds = tile.bounds.expanded_to(positions[idx[static_cast<std::size_t>(i)]]);
+    const bool normals = s.normals.size() == positions.size();
+    tile.steepness = normals ? 0.0f : std::numeric_limits<float>::infinity();
+    for (GLsizei i = tile.first; i < tile.first + tile.count; ++i) {
+      const std::size_t v = idx[static_cast<std::size_t>(i)];
+      tile.bounds = tile.bounds.expanded_to(positions[v]);
+      if (normals) tile.steepness = std::max(tile.steepness, steepness(s.normals[v]));
+    }
     tiles.push_back(tile);
   }
   return tiles;
@@ -159,6 +186,8 @@ GpuSurface upload_surface(const Surface& in) {
   } else {
     g.count = static_cast<GLsizei>(n);
   }
+  for (const Vec3& normal : s->normals) g.steepness = std::max(g.steepness, steepness(normal));
+  if (g.primitive == GL_TRIANGLES) g.facets = facet_normals(*s, s->indices);
   g.primitive = s->primitive == Surface::Primitive::Lines ? GL_LINES : GL_TRIANGLES;
   g.triangles = s->primitive == Surface::Primitive::Lines ? 0 : static_cast<std::size_t>(g.count) / 3;
   glBindVertexArray(0);

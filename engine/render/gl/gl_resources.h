@@ -99,6 +99,7 @@ struct GpuTile {
   GLsizei first = 0;  // index of the run's first index
   GLsizei count = 0;
   AABB bounds;  // of the run's vertices, in mesh space
+  float steepness = 0.0f;  // as GpuSurface::steepness, of the run's vertices
 };
 
 struct GpuSurface {
@@ -113,6 +114,13 @@ struct GpuSurface {
   // Large indexed surfaces keep their triangles sorted into squares, so that a
   // colour pass may draw, light and shadow each square as its own draw.
   std::vector<GpuTile> tiles;
+  // The most any vertex normal leans from up (+y, mesh space), as the tangent of its
+  // angle: a surface that lies nearly flat may skip the side projections of
+  // triplanar mapping. Infinite for a normal level with or below the horizon.
+  float steepness = 0.0f;
+  // A flat-shaded surface (a triangle's three normals alike) with few normals keeps
+  // them, so that a draw can tell whether every facet lies near an axis.
+  std::vector<Vec3> facets;
 };
 
 struct GpuMesh {
@@ -138,9 +146,18 @@ GpuMesh* gpu_mesh(const Mesh& m);
 // `idx` (the indices of `s`, checked) by square, stably, and returns the squares in
 // order (none: left as is).
 constexpr std::size_t kTileMinTriangles = 1024;
+// Flat-shaded surfaces keep up to kMaxFacets distinct normals.
+constexpr std::size_t kMaxFacets = 24;
 constexpr float kTileSize = 16.0f;
 constexpr int kMaxTilesAcross = 8;
 std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx);
+// The distinct normals of a flat-shaded triangle surface (`idx` its indices, none
+// for a triangle list); none when a triangle's normals differ or there are more
+// than kMaxFacets.
+std::vector<Vec3> facet_normals(const Surface& s, const std::vector<std::uint32_t>& idx);
+// How far a normal leans from +y: the tangent of its angle (infinite at or below
+// the horizon).
+float steepness(const Vec3& n);
 
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;

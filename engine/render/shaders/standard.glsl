@@ -44,7 +44,28 @@ void fragment() {
   base *= COLOR;  // otherwise the vertex colours are not even interpolated
 #endif
   vec3 n = NORMAL;
-#ifdef STD_TRIPLANAR
+#if defined(STD_TRIPLANAR) && defined(STD_TRIPLANAR_AXIS)
+  {
+    // Every normal of the draw lies near an axis, and all of a triangle's near the
+    // same one: the other two projections would weigh next to nothing.
+    vec3 a = abs(n);
+    bool along_x = a.x >= a.y && a.x >= a.z, along_y = !along_x && a.y >= a.z;
+    vec3 p = WORLD_POSITION * u_triplanar_scale;
+    vec2 uv = along_x ? p.zy : (along_y ? p.xz : p.xy);
+#ifdef STD_ALBEDO_TEX
+    base *= texture(u_albedo_tex, uv);
+#endif
+#ifdef STD_NORMAL_TEX
+    {
+      // The whiteout blend below with that projection alone.
+      vec3 t = vm_unpack_normal(texture(u_normal_tex, uv));
+      n = normalize(along_x ? vec3(abs(t.z) * n.x, t.y + n.y, t.x + n.z)
+                  : along_y ? vec3(t.x + n.x, abs(t.z) * n.y, t.y + n.z)
+                            : vec3(t.x + n.x, t.y + n.y, abs(t.z) * n.z));
+    }
+#endif
+  }
+#elif defined(STD_TRIPLANAR)
   {
     vec3 w = pow(abs(n), vec3(4.0));
     w /= max(w.x + w.y + w.z, 1e-5);

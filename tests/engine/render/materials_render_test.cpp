@@ -208,6 +208,79 @@ TEST_F(MaterialScene, TexturesUploadedInTheFrameDrawAsInTheNext) {
   EXPECT_GT(b.r, b.b + 0.3f) << "the left half of the albedo is red";
 }
 
+// Where normals lie near axes (ground nearly flat, even turned about up; facets of
+// an unturned or quarter-turned box), triplanar mapping draws one projection per
+// pixel: the picture is that of all three. Ground whose height is scaled up
+// (leaning its normals), a tilted patch and a box turned part way keep all three.
+// The reference meshes add a triangle out of sight that keeps all three anyway.
+TEST_F(MaterialScene, TriplanarOnAxesLooksAsWithAllThreeProjections) {
+  Image tex(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) tex.set_pixel(x, y, Color(x / 15.0f, y / 15.0f, ((x ^ y) & 4) ? 0.9f : 0.2f));
+  Image bumps(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      bumps.set_pixel(x, y, Color(0.5f + 0.3f * std::sin(x * 0.8f), 0.5f + 0.3f * std::cos(y * 0.6f), 0.9f));
+  auto mat = std::make_shared<StandardMaterial>();
+  mat->albedo_texture = Texture::from_image(std::move(tex));
+  mat->normal_texture = Texture::from_image(std::move(bumps));
+  mat->normal_texture->srgb = false;
+  mat->triplanar = true;
+  mat->triplanar_scale = 0.7f;
+  // A triangle far below with normals along three axes.
+  auto add_out_of_sight = [](Surface& s) {
+    const auto first = static_cast<std::uint32_t>(s.positions.size());
+    if (s.indices.empty())
+      for (std::uint32_t i = 0; i < first; ++i) s.indices.push_back(i);
+    for (int k = 0; k < 3; ++k) {
+      s.positions.push_back(Vec3(0.1f * k, -50.0f, 0.1f * (k == 2)));
+      s.normals.push_back(Vec3(k == 0, k == 1, k == 2));
+      s.uvs.push_back(Vec2(0.0f));
+      s.indices.push_back(first + static_cast<std::uint32_t>(k));
+    }
+  };
+  auto patch = [&](bool steep_out_of_sight) {
+    Surface s = plane_surface(Vec2(1.3f), 8, 8);
+    s.normals.clear();
+    for (const Vec3& p : s.positions)
+      s.normals.push_back(glm::normalize(Vec3(0.12f * std::sin(3.0f * p.x), 1.0f, 0.12f * std::cos(2.0f * p.z))));
+    if (steep_out_of_sight) add_out_of_sight(s);
+    return mesh_from_surface(std::move(s), mat);
+  };
+  auto box = [&](bool reference) {
+    Surface s = box_mesh(Vec3(0.8f))->surfaces[0];
+    if (reference) add_out_of_sight(s);
+    return mesh_from_surface(std::move(s), mat);
+  };
+  cam->set_position(Vec3(0, 3, 3.5f));
+  cam->look_at(Vec3(0, 0, 0));
+  tree.root()->add<DirectionalLight3D>()->look_at(Vec3(0.4f, -1.0f, -0.5f));
+  std::vector<MeshInstance3D*> ground;
+  for (int i = 0; i < 4; ++i) ground.push_back(add(tree.root(), patch(false), Vec3(-2.85f + 1.9f * i, 0, 0)));
+  ground[1]->set_rotation(Vec3(0, 0.5f, 0));  // turned about up: still flat
+  ground[2]->set_scale(Vec3(1, 6, 1));         // the height scaled: the normals lean six times more
+  ground[3]->set_rotation(Vec3(0.3f, 0, 0));   // tilted
+  std::vector<MeshInstance3D*> boxes;
+  for (int i = 0; i < 3; ++i) boxes.push_back(add(tree.root(), box(false), Vec3(-2.0f + 2.0f * i, 0.4f, -1.6f)));
+  boxes[1]->set_rotation(Vec3(0, 1.5707964f, 0));  // a quarter turn: its faces still on axes
+  boxes[2]->set_rotation(Vec3(0, 0.5f, 0));
+  const Image flat = frame();
+  save(flat, "triplanar_flat");
+  for (auto* g : ground) g->mesh = patch(true);
+  for (auto* b : boxes) b->mesh = box(true);
+  const Image all = frame();
+  auto differing = [&](const Image& want, const Image& got) {
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const Color a = want.get_pixel(x, y), b = got.get_pixel(x, y);
+        n += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 1.5f / 255.0f;
+      }
+    return n;
+  };
+  EXPECT_EQ(differing(all, flat), 0);
+}
+
 // A second directional light fills in unshadowed: both sides of the box are lit.
 TEST_F(MaterialScene, ExtraDirectionalLightsFillIn) {
   WorldEnvironment::current_in(tree.root_world())->ambient_light_energy = 0.0f;
