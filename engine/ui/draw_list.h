@@ -61,6 +61,11 @@ public:
   // plain box, or a quad of two untextured triangles, over it), or -1. Nothing
   // before it can show there.
   int last_opaque_cover(const Rect2& area) const;
+  // The index of the first command that paints anything when it paints all of
+  // `area` with one translucent colour (a plain box, or a quad of two untextured
+  // triangles), or -1. Such a tint can be blended in by whoever drew what lies
+  // under the interface. None when an opaque cover hides what comes before it.
+  int leading_tint(const Rect2& area) const;
 
   // Clipping: the new clip is the intersection with the current one.
   void push_clip(const Rect2& r);

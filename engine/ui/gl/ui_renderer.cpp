@@ -413,18 +413,36 @@ bool UiRenderer::prepare(SceneTree& tree, Vec2 canvas_size) {
   gui.set_canvas_size(canvas_size);
   gui.build(list_);
   prepared_ = true;
-  return list_.last_opaque_cover(Rect2(Vec2(0.0f), canvas_size)) >= 0;
+  tint_applied_ = false;
+  const Rect2 all(Vec2(0.0f), canvas_size);
+  tint_ = list_.leading_tint(all);
+  return list_.last_opaque_cover(all) >= 0;
+}
+
+std::optional<Color> UiRenderer::leading_tint() const {
+  if (!prepared_ || tint_ < 0) return std::nullopt;
+  const DrawCmd& c = list_.commands()[static_cast<std::size_t>(tint_)];
+  std::uint8_t q[4];
+  put_color(q, c.type == CmdType::Triangles ? list_.vertices()[c.first].color : c.color);
+  // As the fragment shaders' pm() makes it from the 8-bit vertex colour.
+  const float a = q[3] / 255.0f;
+  return Color(q[0] / 255.0f * a, q[1] / 255.0f * a, q[2] / 255.0f * a, a);
 }
 
 void UiRenderer::draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h) {
-  if (!prepared_) prepare(tree, canvas_size);
+  const bool prepared = prepared_;
+  if (!prepared) prepare(tree, canvas_size);
+  const int skip = prepared && tint_applied_ ? tint_ : -1;
   prepared_ = false;
-  render(list_, canvas_size, fb_w, fb_h);
+  tint_applied_ = false;
+  render(list_, canvas_size, fb_w, fb_h, skip);
 }
 
 void UiRenderer::draw(SceneTree& tree, int fb_w, int fb_h) { draw(tree, Gui::of(tree).canvas_size(), fb_w, fb_h); }
 
-void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
+void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) { render(list, canvas, fb_w, fb_h, -1); }
+
+void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h, int skip) {
   stats_ = {};
   if (fb_w <= 0 || fb_h <= 0 || canvas.x <= 0 || canvas.y <= 0 || list.commands().empty()) return;
   Impl& m = *impl_;
@@ -436,6 +454,7 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   const auto& cmds = list.commands();
   const int cover = list.last_opaque_cover(Rect2(Vec2(0.0f), canvas));
   for (std::size_t ci = cover > 0 ? static_cast<std::size_t>(cover) : 0; ci < cmds.size(); ++ci) {
+    if (static_cast<int>(ci) == skip) continue;
     const DrawCmd& c = cmds[ci];
     switch (c.type) {
       case CmdType::Box:
