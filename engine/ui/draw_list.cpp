@@ -154,17 +154,22 @@ int DrawList::leading_tint(const Rect2& area) const {
       for (std::uint32_t k = 0; k < c.count; ++k) shows = shows || !clear_colour(v[k].color);
     }
     if (!shows) continue;
-    if (c.clip >= 0 && !contains(clips_[static_cast<std::size_t>(c.clip)], area)) return -1;
-    // A border of another colour leaves its band unfilled or painted apart.
-    if (plain_box(c) && translucent(c.color) && (!bordered(c) || same8(c.border_color, c.color)) &&
-        contains(c.rect, area))
-      return i;
-    if (plain_quad(c) && translucent(v[0].color) && quad_covers(v, area)) {
-      bool one_colour = true;
-      for (int k = 1; k < 6; ++k) one_colour = one_colour && same8(v[k].color, v[0].color);
-      if (one_colour) return i;
+    if (c.clip < 0 || contains(clips_[static_cast<std::size_t>(c.clip)], area)) {
+      // A border of another colour leaves its band unfilled or painted apart.
+      if (plain_box(c) && translucent(c.color) && (!bordered(c) || same8(c.border_color, c.color)) &&
+          contains(c.rect, area))
+        return i;
+      if (plain_quad(c) && translucent(v[0].color) && quad_covers(v, area)) {
+        bool one_colour = true;
+        for (int k = 1; k < 6; ++k) one_colour = one_colour && same8(v[k].color, v[0].color);
+        if (one_colour) return i;
+      }
     }
-    return -1;
+    // Paint whose every pixel is coverage times its own colours (boxes, untextured
+    // triangles, glyphs) can go over the tint instead, with adjusted colours; a
+    // clip only cuts its coverage. A texture's colours cannot be adjusted.
+    const bool foldable = c.type == CmdType::Box || c.type == CmdType::Text || (v && !c.texture);
+    if (!foldable) return -1;
   }
   return -1;
 }

@@ -364,13 +364,16 @@ TEST(DrawListCover, OnlyAnOpaquePlainCoverOfTheWholeAreaCounts) {
   }
 }
 
-// A translucent colour over the whole area as the first paint can be blended in by
-// whatever drew under the interface; anything else painted first, or a tint that
-// does not surely reach every pixel alike, cannot.
-TEST(DrawListCover, OnlyAPlainTranslucentColourPaintedFirstIsALeadingTint) {
+// A translucent colour over the whole area can be blended in by whatever drew
+// under the interface when all paint before it is of a kind whose colours can be
+// adjusted to go over it instead (boxes, untextured triangles, text); a texture
+// before it, or a tint that does not surely reach every pixel alike, cannot.
+TEST(DrawListCover, OnlyAPlainTranslucentColourWithAdjustablePaintBeforeIsALeadingTint) {
   const Rect2 area(0, 0, 320, 180);
   const float none[4] = {0, 0, 0, 0}, round[4] = {6, 6, 6, 6}, edge[4] = {1, 1, 1, 1};
   const Color tint(0.15f, 0.25f, 0.4f, 0.3f), clear(0.5f, 0.5f, 0.5f, 0.0f), solid(0.1f, 0.2f, 0.3f);
+  const auto font = text::Font::default_font();
+  const auto picture = Texture::from_image(Image(4, 4, Color(0.8f, 0.2f, 0.1f)));
   // The whole area in two triangles; `corner` colours the bottom-right vertex of the first.
   auto quad = [](DrawList& l, Color c, std::optional<Color> corner = std::nullopt) {
     const Vec2 tl(0, 0), tr(320, 0), br(320, 180), bl(0, 180);
@@ -401,18 +404,58 @@ TEST(DrawListCover, OnlyAPlainTranslucentColourPaintedFirstIsALeadingTint) {
       {"two-triangle quad of one colour", [&](DrawList& l) { quad(l, tint); }, 0},
       {"two-triangle quad shading from one colour to another",
        [&](DrawList& l) { quad(l, tint, Color(0.9f, 0.25f, 0.4f, 0.3f)); }, -1},
-      {"a panel before it",
+      {"a panel with border and shadow, a label, a bar, a line and a clipped box before it",
        [&](DrawList& l) {
+         l.add_box(Rect2(14, 14, 50, 50), solid, clear, none, round, 4.0f);
+         l.add_box(Rect2(10, 10, 50, 50), Color(0.2f, 0.1f, 0.1f, 0.8f), solid, edge, round);
+         l.add_text(font.get(), 14, Vec2(12, 30), "HP 100", Color(1, 1, 1));
+         l.begin_triangles();
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, solid);
+         l.end_triangles();
+         l.begin_triangles(nullptr, true);
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, solid, Vec2(0.5f, 1.0f));
+         l.end_triangles();
+         l.push_clip(Rect2(0, 0, 20, 20));
          l.add_rect(Rect2(10, 10, 50, 50), solid);
+         l.pop_clip();
          l.add_rect(area, tint);
        },
-       -1},
+       6},
       {"a clear box with a border before it",
        [&](DrawList& l) {
          l.add_box(Rect2(10, 10, 50, 50), clear, solid, edge, none);
          l.add_rect(area, tint);
        },
+       1},
+      {"a picture before it",
+       [&](DrawList& l) {
+         l.add_text(font.get(), 14, Vec2(12, 30), "HP 100", Color(1, 1, 1));
+         l.add_texture(picture.get(), Rect2(10, 10, 16, 16), Rect2(0, 0, 1, 1), Color());
+         l.add_rect(area, tint);
+       },
        -1},
+      {"textured triangles before it",
+       [&](DrawList& l) {
+         l.begin_triangles(picture.get());
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, Color());
+         l.end_triangles();
+         l.add_rect(area, tint);
+       },
+       -1},
+      {"a clear picture before it paints nothing",
+       [&](DrawList& l) {
+         l.add_texture(picture.get(), Rect2(10, 10, 16, 16), Rect2(0, 0, 1, 1), clear);
+         l.add_rect(area, tint);
+       },
+       1},
+      {"a tint clipped to a part before the whole one",
+       [&](DrawList& l) {
+         l.push_clip(Rect2(0, 0, 100, 100));
+         l.add_rect(area, tint);
+         l.pop_clip();
+         l.add_rect(area, tint);
+       },
+       1},
       {"rounded", [&](DrawList& l) { l.add_box(area, tint, tint, none, round); }, -1},
       {"soft shadow", [&](DrawList& l) { l.add_box(area, tint, tint, none, none, 4.0f); }, -1},
       {"border of another colour", [&](DrawList& l) { l.add_box(area, tint, solid, edge, none); }, -1},

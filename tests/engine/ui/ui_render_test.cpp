@@ -357,18 +357,19 @@ TEST(UiRenderer, BatchesWithoutChangingThePicture) {
   EXPECT_EQ(renderer.stats().draw_calls, batched);
 }
 
-// A translucent colour over the whole window, painted first by the interface (a
-// storm's shade), is blended in by the 3D view's tone mapping when the window is
-// wired as the game wires it: the picture stays within one 8-bit step of the
-// interface painting it, with one draw fewer. Drawn on its own, the interface
-// still paints it.
+// A translucent colour over the whole window (a storm's shade) is blended in by the
+// 3D view's tone mapping when the window is wired as the game wires it: painted
+// first by the interface, or after paint whose colours can be adjusted to go over
+// it instead (a bordered panel with a soft shadow, a shaded quad, a label). The
+// picture stays within an 8-bit step or two of the interface painting it, with one
+// draw fewer. Drawn on its own, the interface still paints it.
 TEST(UiRenderer, ALeadingTintIsBlendedInByTheViewsToneMapping) {
   struct Frame {
     Image image;
     int ui_draws;
     bool blended;
   };
-  auto frame = [](bool wired) -> Frame {
+  auto frame = [](bool wired, bool paint_before) -> Frame {
     SceneTree tree;
     auto env = std::make_shared<Environment>();
     env->background = Environment::Background::Color;
@@ -381,8 +382,26 @@ TEST(UiRenderer, ALeadingTintIsBlendedInByTheViewsToneMapping) {
     cam->look_at(Vec3(0));
     tree.root()->add<MeshInstance3D>()->mesh = box_mesh(Vec3(1.0f));
     auto* layer = static_cast<CanvasLayer*>(tree.root()->add_child(std::make_unique<CanvasLayer>("Hud", 10)));
+    if (paint_before) {
+      auto* panel = layer->add<Panel>("Vitals");
+      auto style = std::make_shared<StyleBoxFlat>(Color(0.12f, 0.1f, 0.08f, 0.75f));
+      style->border_color = Color(0.8f, 0.65f, 0.3f);
+      style->set_border_width_all(2);
+      style->set_corner_radius_all(5);
+      style->shadow_size = 6;
+      style->shadow_offset = Vec2(2, 3);
+      panel->style = style;
+      panel->set_rect(Rect2(8, 8, 90, 44));
+      auto* hp = layer->add<Label>("Hp", "HP 100");
+      hp->font_color = Color(0.95f, 0.9f, 0.8f);
+      hp->set_rect(Rect2(14, 14, 80, 20));
+      layer->add<Control>("Quad")->on_draw = [](Control&, Painter& p) {
+        p.draw_colored_polygon({{110, 50}, {150, 50}, {150, 86}, {110, 86}},
+                               {Color(1, 0, 0), Color(0, 1, 0, 0.6f), Color(0, 0, 1), Color(1, 1, 1, 0.3f)});
+      };
+    }
     layer->add<ColorRect>("Shade", Color(0.15f, 0.25f, 0.4f, 0.35f))->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
-    layer->add<ColorRect>("Badge", Color(0.9f, 0.8f, 0.3f))->set_rect(Rect2(10, 10, 30, 20));
+    layer->add<ColorRect>("Badge", Color(0.9f, 0.8f, 0.3f))->set_rect(Rect2(10, 70, 30, 20));
 
     GameWindow::Options o;
     o.width = 160;
@@ -404,16 +423,19 @@ TEST(UiRenderer, ALeadingTintIsBlendedInByTheViewsToneMapping) {
     Frame f{w->render_to_image(), ui->stats().draw_calls, w->renderer().output_tint_applied()};
     return f;
   };
-  const Frame painted = frame(false), blended = frame(true);
-  ASSERT_FALSE(painted.image.empty());
-  ASSERT_EQ(blended.image.data().size(), painted.image.data().size());
-  EXPECT_FALSE(painted.blended);
-  EXPECT_TRUE(blended.blended);
-  EXPECT_EQ(blended.ui_draws, painted.ui_draws - 1);
-  int worst = 0;
-  for (std::size_t i = 0; i < painted.image.data().size(); ++i)
-    worst = std::max(worst, std::abs(int(blended.image.data()[i]) - int(painted.image.data()[i])));
-  EXPECT_LE(worst, 1);
-  // The shade is there: the sky is darker than its own colour.
-  EXPECT_LT(blended.image.get_pixel(150, 5).b, 0.75f);
+  for (bool paint_before : {false, true}) {
+    SCOPED_TRACE(paint_before ? "paint before the tint" : "tint painted first");
+    const Frame painted = frame(false, paint_before), blended = frame(true, paint_before);
+    ASSERT_FALSE(painted.image.empty());
+    ASSERT_EQ(blended.image.data().size(), painted.image.data().size());
+    EXPECT_FALSE(painted.blended);
+    EXPECT_TRUE(blended.blended);
+    EXPECT_EQ(blended.ui_draws, painted.ui_draws - 1);
+    int worst = 0;
+    for (std::size_t i = 0; i < painted.image.data().size(); ++i)
+      worst = std::max(worst, std::abs(int(blended.image.data()[i]) - int(painted.image.data()[i])));
+    EXPECT_LE(worst, paint_before ? 2 : 1);
+    // The shade is there: the sky is darker than its own colour.
+    EXPECT_LT(blended.image.get_pixel(150, 5).b, 0.75f);
+  }
 }
