@@ -26,6 +26,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/window.h"
 #include "engine/ui/gl/ui_renderer.h"
+#include "engine/ui/ui_window.h"
 
 // What a frame of the real game costs on the rasteriser at 1152 x 648 (offscreen
 // window, real GL), in "screen fills": one screen fill is one full-screen quad drawn
@@ -122,7 +123,8 @@ struct Game {
     window = engine::GameWindow::create(island.tree(), o, &error);
     if (!window) return;
     ui = std::make_unique<engine::ui::UiRenderer>();
-    // As the game's window: an interface that covers the screen hides the 3D view.
+    // As the game's window: an interface that covers the screen hides the 3D view,
+    // and a tint over all of it is blended in by the view's tone mapping.
     window->add_overlay_pass(
         [this](int fw, int fh) {
           double t0 = 0;
@@ -130,13 +132,13 @@ struct Game {
             glFinish();
             t0 = now_ms();
           }
-          ui->draw(island.tree(), window->canvas_size(), fw, fh);
+          engine::draw_interface(*window, island.tree(), *ui, fw, fh);
           if (time_interface) {
             glFinish();
             interface_ms = now_ms() - t0;
           }
         },
-        [this] { return ui->prepare(island.tree(), window->canvas_size()); });
+        [this] { return engine::prepare_interface(*window, island.tree(), *ui); });
     build_fill();
   }
   ~Game() {

@@ -415,6 +415,10 @@ struct Renderer::Impl {
   std::shared_ptr<StandardMaterial> default_particle_material;
   std::shared_ptr<Mesh> particle_quad;
   RenderStats last, frame;
+  // The main view's output tint (Renderer::set_output_tint): the one for the next
+  // frame, the one the view being drawn blends in, and whether it did.
+  std::optional<Color> next_tint, view_tint;
+  bool tint_applied = false;
 
   // Pass timing (debug): glFinish between passes, wall time per pass.
   bool timing = false;
@@ -527,10 +531,11 @@ struct Renderer::Impl {
   Program* blur_program(int taps) {
     return post_variant("bloom_blur.frag.glsl", "#define TAPS " + std::to_string(taps) + "\n");
   }
-  Program* tonemap_program(Environment::Tonemap mode, bool glow, bool encode_srgb) {
+  Program* tonemap_program(Environment::Tonemap mode, bool glow, bool encode_srgb, bool tint = false) {
     std::string d = "#define TONEMAP " + std::to_string(static_cast<int>(mode)) + "\n";
     if (glow) d += "#define GLOW\n";
     if (encode_srgb) d += "#define ENCODE_SRGB\n";
+    if (tint) d += "#define TINT\n";
     return post_variant("tonemap.frag.glsl", d);
   }
 
@@ -2303,8 +2308,10 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
   glViewport(0, 0, w, h);
   if (out_is_srgb_texture) glEnable(GL_FRAMEBUFFER_SRGB);
   else glDisable(GL_FRAMEBUFFER_SRGB);
+  // Where the interface would paint it: the main view's encoded output, not a viewport's texture.
+  const bool tint = view_tint && !out_is_srgb_texture;
   if (Program* tonemap = tonemap_program(env ? env->tonemap_mode : Environment::Tonemap::Linear, glow,
-                                         !out_is_srgb_texture)) {
+                                         !out_is_srgb_texture, tint)) {
     glUseProgram(tonemap->id);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr.color);
@@ -2316,7 +2323,9 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const float white = std::max(env ? env->tonemap_white : 1.0f, 1.0f);
     glUniform1f(tonemap->loc("u_white_scale"), 1.0f / filmic_curve(white * 2.0f));
     glUniform1i(tonemap->loc("u_flip_y"), out_is_srgb_texture ? 1 : 0);
+    if (tint) glUniform4f(tonemap->loc("u_tint"), view_tint->r, view_tint->g, view_tint->b, view_tint->a);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    tint_applied = tint;
     // Rasterised while the caller draws its interface over it.
     glFlush();
   }
@@ -2403,7 +2412,11 @@ void Renderer::render_tree(SceneTree& tree, int width, int height, unsigned fram
   World3D* world = tree.root_world();
   Camera3D* cam = Camera3D::current_in(world);
   std::shared_ptr<Environment> env = cam && cam->environment ? cam->environment : WorldEnvironment::current_in(world);
+  im.tint_applied = false;
+  im.view_tint = im.next_tint;
+  im.next_tint.reset();
   im.render_view(tree.root(), world, cam, env, width, height, framebuffer, tree.time(), false, false, im.last, &top);
+  im.view_tint.reset();
   im.frame += im.last;
   // Coarse copies of meshes gone or not drawn small for a while go.
   if (++im.lod_frame % 256 == 0)
@@ -2442,7 +2455,11 @@ void Renderer::skip_frame() {
   impl_->last = RenderStats{};
   impl_->frame = RenderStats{};
   impl_->times = PassTimes{};
+  impl_->next_tint.reset();
+  impl_->tint_applied = false;
 }
+void Renderer::set_output_tint(std::optional<Color> tint) { impl_->next_tint = tint; }
+bool Renderer::output_tint_applied() const { return impl_->tint_applied; }
 void Renderer::set_pass_timing(bool on) { impl_->timing = on; }
 const PassTimes& Renderer::pass_times() const { return impl_->times; }
 

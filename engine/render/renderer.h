@@ -11,6 +11,7 @@
 // mapping into the output framebuffer.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/render/image.h"
@@ -77,6 +78,13 @@ public:
   // A frame whose 3D view is hidden (an opaque interface over it) and not drawn:
   // its counters and pass times read zero.
   void skip_frame();
+
+  // A premultiplied, sRGB-encoded colour that the next render_tree() blends over
+  // its main view as tone mapping writes it (out = tint + view * (1 - tint.a)),
+  // which saves the interface a full-screen pass. Only that frame's; a frame not
+  // drawn (skip_frame) drops it. Whether it was blended in, until the next frame:
+  void set_output_tint(std::optional<Color> tint);
+  bool output_tint_applied() const;
 
   // Debug: time each pass of the main view (see PassTimes).
   void set_pass_timing(bool on);

@@ -1,5 +1,6 @@
 #include "engine/ui/draw_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/style_box.h"
@@ -73,8 +74,21 @@ void DrawList::clear() {
 
 namespace {
 
-// Opaque once the renderer stores the colour in 8 bits.
+// Opaque, or clear (leaving the frame as it is), once the renderer stores the
+// colour in 8 bits.
 bool opaque(const Color& c) { return c.a >= 254.5f / 255.0f; }
+bool clear_colour(const Color& c) { return c.a < 0.5f / 255.0f; }
+bool same8(const Color& a, const Color& b) {
+  auto to8 = [](float v) { return std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  return to8(a.r) == to8(b.r) && to8(a.g) == to8(b.g) && to8(a.b) == to8(b.b) && to8(a.a) == to8(b.a);
+}
+
+bool bordered(const DrawCmd& c) { return c.border[0] > 0 || c.border[1] > 0 || c.border[2] > 0 || c.border[3] > 0; }
+bool plain_box(const DrawCmd& c) {
+  return c.type == CmdType::Box && c.blur <= 0 && c.radius[0] <= 0 && c.radius[1] <= 0 && c.radius[2] <= 0 &&
+         c.radius[3] <= 0;
+}
+bool plain_quad(const DrawCmd& c) { return c.type == CmdType::Triangles && !c.texture && !c.stroke && c.count == 6; }
 
 bool contains(const Rect2& outer, const Rect2& r) {
   return outer.position.x <= r.position.x && outer.position.y <= r.position.y && outer.end().x >= r.end().x &&
@@ -114,17 +128,48 @@ int DrawList::last_opaque_cover(const Rect2& area) const {
   for (int i = static_cast<int>(cmds_.size()) - 1; i >= 0; --i) {
     const DrawCmd& c = cmds_[static_cast<std::size_t>(i)];
     if (c.clip >= 0 && !contains(clips_[static_cast<std::size_t>(c.clip)], area)) continue;
-    if (c.type == CmdType::Box) {
-      const bool bordered = c.border[0] > 0 || c.border[1] > 0 || c.border[2] > 0 || c.border[3] > 0;
-      if (c.blur <= 0 && c.radius[0] <= 0 && c.radius[1] <= 0 && c.radius[2] <= 0 && c.radius[3] <= 0 &&
-          opaque(c.color) && (!bordered || opaque(c.border_color)) && contains(c.rect, area))
-        return i;
-    } else if (c.type == CmdType::Triangles && !c.texture && !c.stroke && c.count == 6) {
+    if (plain_box(c)) {
+      if (opaque(c.color) && (!bordered(c) || opaque(c.border_color)) && contains(c.rect, area)) return i;
+    } else if (plain_quad(c)) {
       const UiVertex* v = &verts_[c.first];
       bool solid = true;
       for (int k = 0; k < 6; ++k) solid = solid && opaque(v[k].color);
       if (solid && quad_covers(v, area)) return i;
     }
+  }
+  return -1;
+}
+
+int DrawList::leading_tint(const Rect2& area) const {
+  if (last_opaque_cover(area) >= 0) return -1;
+  auto translucent = [](const Color& c) { return !clear_colour(c) && !opaque(c); };
+  for (int i = 0; i < static_cast<int>(cmds_.size()); ++i) {
+    const DrawCmd& c = cmds_[static_cast<std::size_t>(i)];
+    const UiVertex* v = c.type == CmdType::Triangles ? &verts_[c.first] : nullptr;
+    // What paints nothing is passed over, as the renderer leaves it out.
+    bool shows = !clear_colour(c.color);
+    if (c.type == CmdType::Box) shows = shows || (bordered(c) && !clear_colour(c.border_color));
+    if (v) {
+      shows = false;
+      for (std::uint32_t k = 0; k < c.count; ++k) shows = shows || !clear_colour(v[k].color);
+    }
+    if (!shows) continue;
+    if (c.clip < 0 || contains(clips_[static_cast<std::size_t>(c.clip)], area)) {
+      // A border of another colour leaves its band unfilled or painted apart.
+      if (plain_box(c) && translucent(c.color) && (!bordered(c) || same8(c.border_color, c.color)) &&
+          contains(c.rect, area))
+        return i;
+      if (plain_quad(c) && translucent(v[0].color) && quad_covers(v, area)) {
+        bool one_colour = true;
+        for (int k = 1; k < 6; ++k) one_colour = one_colour && same8(v[k].color, v[0].color);
+        if (one_colour) return i;
+      }
+    }
+    // Paint whose every pixel is coverage times its own colours (boxes, untextured
+    // triangles, glyphs) can go over the tint instead, with adjusted colours; a
+    // clip only cuts its coverage. A texture's colours cannot be adjusted.
+    const bool foldable = c.type == CmdType::Box || c.type == CmdType::Text || (v && !c.texture);
+    if (!foldable) return -1;
   }
   return -1;
 }

@@ -61,6 +61,13 @@ public:
   // plain box, or a quad of two untextured triangles, over it), or -1. Nothing
   // before it can show there.
   int last_opaque_cover(const Rect2& area) const;
+  // The index of the first command that paints all of `area` with one translucent
+  // colour (a plain box, or a quad of two untextured triangles), or -1, when all
+  // paint before it is boxes, untextured triangles or text. Such a tint can be
+  // blended in by whoever drew what lies under the interface, the paint before it
+  // then drawn over it with colours adjusted to match (UiRenderer). None when
+  // a texture comes before it or an opaque cover hides what comes before it.
+  int leading_tint(const Rect2& area) const;
 
   // Clipping: the new clip is the intersection with the current one.
   void push_clip(const Rect2& r);

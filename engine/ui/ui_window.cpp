@@ -11,7 +11,18 @@
 
 namespace engine {
 
-void attach_interface(GameWindow& window, SceneTree& tree) {
+bool prepare_interface(GameWindow& window, SceneTree& tree, ui::UiRenderer& ui) {
+  const bool covers = ui.prepare(tree, window.canvas_size());
+  window.renderer().set_output_tint(ui.leading_tint());
+  return covers;
+}
+
+void draw_interface(GameWindow& window, SceneTree& tree, ui::UiRenderer& ui, int fb_w, int fb_h) {
+  ui.set_tint_applied(window.renderer().output_tint_applied());
+  ui.draw(tree, window.canvas_size(), fb_w, fb_h);
+}
+
+std::shared_ptr<ui::UiRenderer> attach_interface(GameWindow& window, SceneTree& tree) {
   ui::Gui& gui = ui::Gui::of(tree);
   gui.clipboard_get = [] {
     std::string out;
@@ -43,7 +54,7 @@ void attach_interface(GameWindow& window, SceneTree& tree) {
   window.add_overlay_pass(
       [&window, &tree, renderer, state](int fb_w, int fb_h) {
         ui::Gui& g = ui::Gui::of(tree);
-        renderer->draw(tree, window.canvas_size(), fb_w, fb_h);
+        draw_interface(window, tree, *renderer, fb_w, fb_h);
         const bool want_text = g.wants_text_input();
         if (want_text != state->text_input) {
           want_text ? SDL_StartTextInput() : SDL_StopTextInput();
@@ -58,7 +69,8 @@ void attach_interface(GameWindow& window, SceneTree& tree) {
           state->cursor = shape;
         }
       },
-      [&window, &tree, renderer] { return renderer->prepare(tree, window.canvas_size()); });
+      [&window, &tree, renderer] { return prepare_interface(window, tree, *renderer); });
+  return renderer;
 }
 
 }  // namespace engine

@@ -1,12 +1,13 @@
 // HDR to display: exposure, bloom, tone mapping, then sRGB encoding. One program per
 // choice (TONEMAP 0 linear, 1 filmic, 2 aces; GLOW; ENCODE_SRGB when the target does
-// not convert by itself): a software rasteriser would run every branch per pixel.
+// not convert by itself; TINT): a software rasteriser would run every branch per pixel.
 in vec2 v_uv;
 uniform sampler2D u_hdr;
 uniform sampler2D u_glow;
 uniform float u_glow_intensity;
 uniform float u_exposure;
 uniform float u_white_scale;  // filmic: 1 / curve(white), worked out once per frame
+uniform vec4 u_tint;  // TINT: premultiplied and encoded, blended over as the interface would
 out vec4 frag_color;
 
 // The renderer's filmic_curve(), with the exposure bias of 2.
@@ -46,5 +47,10 @@ void main() {
 #ifdef ENCODE_SRGB
   c = vm_srgb(c);
 #endif
-  frag_color = vec4(c, clamp(hdr.a, 0.0, 1.0));
+  float a = clamp(hdr.a, 0.0, 1.0);
+#ifdef TINT
+  c = c * (1.0 - u_tint.a) + u_tint.rgb;
+  a = u_tint.a + a * (1.0 - u_tint.a);
+#endif
+  frag_color = vec4(c, a);
 }

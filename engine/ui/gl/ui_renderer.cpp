@@ -152,6 +152,28 @@ void put_color(std::uint8_t out[4], const Color& c) {
   out[3] = to8(c.a);
 }
 
+// With premultiplied blending, a full-canvas tint t (premultiplied) over earlier
+// paint p = w (c.rgb c.a, c.a) of straight colour c and coverage w is the same as
+// that paint over the tint once its colour is c.rgb (1 - t.a) + t.rgb, alpha kept:
+// t + p (1 - t.a) = p' + t (1 - w c.a), and the frame keeps (1 - t.a)(1 - w c.a)
+// of itself either way. From the colour as the pass stores it in 8 bits.
+Color fold_tint(const Color& c, const Color& t) {
+  std::uint8_t q[4];
+  put_color(q, c);
+  const float keep = 1.0f - t.a;
+  return Color(q[0] / 255.0f * keep + t.r, q[1] / 255.0f * keep + t.g, q[2] / 255.0f * keep + t.b, q[3] / 255.0f);
+}
+
+// The leading tint command's colour as the fragment shaders' pm() makes it from
+// the 8-bit vertex colour.
+Color premultiplied_tint(const DrawList& list, int index) {
+  const DrawCmd& c = list.commands()[static_cast<std::size_t>(index)];
+  std::uint8_t q[4];
+  put_color(q, c.type == CmdType::Triangles ? list.vertices()[c.first].color : c.color);
+  const float a = q[3] / 255.0f;
+  return Color(q[0] / 255.0f * a, q[1] / 255.0f * a, q[2] / 255.0f * a, a);
+}
+
 // Whether a colour stores a zero alpha in 8 bits: with premultiplied blending it
 // leaves the frame as it is.
 bool clear(const Color& c) { return c.a < 0.5f / 255.0f; }
@@ -413,18 +435,31 @@ bool UiRenderer::prepare(SceneTree& tree, Vec2 canvas_size) {
   gui.set_canvas_size(canvas_size);
   gui.build(list_);
   prepared_ = true;
-  return list_.last_opaque_cover(Rect2(Vec2(0.0f), canvas_size)) >= 0;
+  tint_applied_ = false;
+  const Rect2 all(Vec2(0.0f), canvas_size);
+  tint_ = list_.leading_tint(all);
+  return list_.last_opaque_cover(all) >= 0;
+}
+
+std::optional<Color> UiRenderer::leading_tint() const {
+  if (!prepared_ || tint_ < 0) return std::nullopt;
+  return premultiplied_tint(list_, tint_);
 }
 
 void UiRenderer::draw(SceneTree& tree, Vec2 canvas_size, int fb_w, int fb_h) {
-  if (!prepared_) prepare(tree, canvas_size);
+  const bool prepared = prepared_;
+  if (!prepared) prepare(tree, canvas_size);
+  const int skip = prepared && tint_applied_ ? tint_ : -1;
   prepared_ = false;
-  render(list_, canvas_size, fb_w, fb_h);
+  tint_applied_ = false;
+  render(list_, canvas_size, fb_w, fb_h, skip);
 }
 
 void UiRenderer::draw(SceneTree& tree, int fb_w, int fb_h) { draw(tree, Gui::of(tree).canvas_size(), fb_w, fb_h); }
 
-void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
+void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) { render(list, canvas, fb_w, fb_h, -1); }
+
+void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h, int skip) {
   stats_ = {};
   if (fb_w <= 0 || fb_h <= 0 || canvas.x <= 0 || canvas.y <= 0 || list.commands().empty()) return;
   Impl& m = *impl_;
@@ -435,8 +470,18 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
   // What an opaque cover of the whole canvas hides is not drawn.
   const auto& cmds = list.commands();
   const int cover = list.last_opaque_cover(Rect2(Vec2(0.0f), canvas));
+  // The paint before a tint left out goes over it instead, its colours adjusted.
+  const Color tint = skip >= 0 ? premultiplied_tint(list, skip) : Color();
+  DrawCmd folded;
   for (std::size_t ci = cover > 0 ? static_cast<std::size_t>(cover) : 0; ci < cmds.size(); ++ci) {
-    const DrawCmd& c = cmds[ci];
+    if (static_cast<int>(ci) == skip) continue;
+    const bool fold = static_cast<int>(ci) < skip;
+    if (fold) {
+      folded = cmds[ci];
+      folded.color = fold_tint(folded.color, tint);
+      folded.border_color = fold_tint(folded.border_color, tint);
+    }
+    const DrawCmd& c = fold ? folded : cmds[ci];
     switch (c.type) {
       case CmdType::Box:
         m.box(c, s);
@@ -451,8 +496,9 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h) {
         m.use(c.texture, c.clip, mode);
         for (std::uint32_t i = 0; i < c.count; ++i) {
           const UiVertex& v = list.vertices()[c.first + i];
-          m.verts.push_back(plain ? m.solid(v.position.x * s.x, v.position.y * s.y, v.color)
-                                  : m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x * k, v.uv.y * k, v.color, mode));
+          const Color col = fold ? fold_tint(v.color, tint) : v.color;
+          m.verts.push_back(plain ? m.solid(v.position.x * s.x, v.position.y * s.y, col)
+                                  : m.plain(v.position.x * s.x, v.position.y * s.y, v.uv.x * k, v.uv.y * k, col, mode));
         }
         break;
       }

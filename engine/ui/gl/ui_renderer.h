@@ -10,6 +10,7 @@
 // framebuffer's scale so it stays sharp. GL objects are made on first use and
 // need the context current; GL state the pass touches is restored afterwards.
 #include <memory>
+#include <optional>
 
 #include "engine/ui/draw_list.h"
 
@@ -37,6 +38,17 @@ public:
   // Draws a prepared list whose coordinates are canvas pixels.
   void render(const DrawList& list, Vec2 canvas_size, int fb_w, int fb_h);
 
+  // When the prepared list has a translucent colour over the whole canvas with
+  // only boxes, untextured triangles or text before it (DrawList::leading_tint),
+  // that colour as this pass would blend it: 8-bit, sRGB-encoded, premultiplied,
+  // over the frame as out = tint + frame * (1 - a).
+  std::optional<Color> leading_tint() const;
+  // Says that the frame under the interface already has the leading tint blended
+  // in: the next draw() of the prepared list leaves it out and paints what comes
+  // before it with colours adjusted so that the picture stays the same. Nothing
+  // is left out unless this is said for that list.
+  void set_tint_applied(bool applied) { tint_applied_ = applied; }
+
   const DrawList& last_list() const { return list_; }
   struct Stats {
     int draw_calls = 0;
@@ -48,8 +60,11 @@ public:
 private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  void render(const DrawList& list, Vec2 canvas_size, int fb_w, int fb_h, int skip);
   DrawList list_;
   bool prepared_ = false;
+  int tint_ = -1;  // the prepared list's leading tint
+  bool tint_applied_ = false;
   Stats stats_;
 };
 

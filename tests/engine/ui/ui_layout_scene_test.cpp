@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/ui.h"
@@ -360,5 +361,134 @@ TEST(DrawListCover, OnlyAnOpaquePlainCoverOfTheWholeAreaCounts) {
     DrawList list;
     c.paint(list);
     EXPECT_EQ(list.last_opaque_cover(area), c.cover) << c.what;
+  }
+}
+
+// A translucent colour over the whole area can be blended in by whatever drew
+// under the interface when all paint before it is of a kind whose colours can be
+// adjusted to go over it instead (boxes, untextured triangles, text); a texture
+// before it, or a tint that does not surely reach every pixel alike, cannot.
+TEST(DrawListCover, OnlyAPlainTranslucentColourWithAdjustablePaintBeforeIsALeadingTint) {
+  const Rect2 area(0, 0, 320, 180);
+  const float none[4] = {0, 0, 0, 0}, round[4] = {6, 6, 6, 6}, edge[4] = {1, 1, 1, 1};
+  const Color tint(0.15f, 0.25f, 0.4f, 0.3f), clear(0.5f, 0.5f, 0.5f, 0.0f), solid(0.1f, 0.2f, 0.3f);
+  const auto font = text::Font::default_font();
+  const auto picture = Texture::from_image(Image(4, 4, Color(0.8f, 0.2f, 0.1f)));
+  // The whole area in two triangles; `corner` colours the bottom-right vertex of the first.
+  auto quad = [](DrawList& l, Color c, std::optional<Color> corner = std::nullopt) {
+    const Vec2 tl(0, 0), tr(320, 0), br(320, 180), bl(0, 180);
+    l.begin_triangles();
+    int i = 0;
+    for (Vec2 p : {tl, tr, br, tl, br, bl}) l.vertex(p, i++ == 2 && corner ? *corner : c);
+    l.end_triangles();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(DrawList&)> paint;
+    int tint;  // expected index, -1 for none
+  };
+  const Case cases[] = {
+      {"tint first, then a panel",
+       [&](DrawList& l) {
+         l.add_rect(Rect2(-1, -1, 322, 182), tint);
+         l.add_rect(Rect2(10, 10, 50, 50), solid);
+       },
+       0},
+      {"clear paint before it",
+       [&](DrawList& l) {
+         l.add_rect(Rect2(10, 10, 50, 50), clear);
+         quad(l, clear);
+         l.add_rect(area, tint);
+       },
+       2},
+      {"two-triangle quad of one colour", [&](DrawList& l) { quad(l, tint); }, 0},
+      {"two-triangle quad shading from one colour to another",
+       [&](DrawList& l) { quad(l, tint, Color(0.9f, 0.25f, 0.4f, 0.3f)); }, -1},
+      {"a panel with border and shadow, a label, a bar, a line and a clipped box before it",
+       [&](DrawList& l) {
+         l.add_box(Rect2(14, 14, 50, 50), solid, clear, none, round, 4.0f);
+         l.add_box(Rect2(10, 10, 50, 50), Color(0.2f, 0.1f, 0.1f, 0.8f), solid, edge, round);
+         l.add_text(font.get(), 14, Vec2(12, 30), "HP 100", Color(1, 1, 1));
+         l.begin_triangles();
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, solid);
+         l.end_triangles();
+         l.begin_triangles(nullptr, true);
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, solid, Vec2(0.5f, 1.0f));
+         l.end_triangles();
+         l.push_clip(Rect2(0, 0, 20, 20));
+         l.add_rect(Rect2(10, 10, 50, 50), solid);
+         l.pop_clip();
+         l.add_rect(area, tint);
+       },
+       6},
+      {"a clear box with a border before it",
+       [&](DrawList& l) {
+         l.add_box(Rect2(10, 10, 50, 50), clear, solid, edge, none);
+         l.add_rect(area, tint);
+       },
+       1},
+      {"a picture before it",
+       [&](DrawList& l) {
+         l.add_text(font.get(), 14, Vec2(12, 30), "HP 100", Color(1, 1, 1));
+         l.add_texture(picture.get(), Rect2(10, 10, 16, 16), Rect2(0, 0, 1, 1), Color());
+         l.add_rect(area, tint);
+       },
+       -1},
+      {"textured triangles before it",
+       [&](DrawList& l) {
+         l.begin_triangles(picture.get());
+         for (Vec2 p : {Vec2(0, 0), Vec2(5, 0), Vec2(5, 5)}) l.vertex(p, Color());
+         l.end_triangles();
+         l.add_rect(area, tint);
+       },
+       -1},
+      {"a clear picture before it paints nothing",
+       [&](DrawList& l) {
+         l.add_texture(picture.get(), Rect2(10, 10, 16, 16), Rect2(0, 0, 1, 1), clear);
+         l.add_rect(area, tint);
+       },
+       1},
+      {"a tint clipped to a part before the whole one",
+       [&](DrawList& l) {
+         l.push_clip(Rect2(0, 0, 100, 100));
+         l.add_rect(area, tint);
+         l.pop_clip();
+         l.add_rect(area, tint);
+       },
+       1},
+      {"rounded", [&](DrawList& l) { l.add_box(area, tint, tint, none, round); }, -1},
+      {"soft shadow", [&](DrawList& l) { l.add_box(area, tint, tint, none, none, 4.0f); }, -1},
+      {"border of another colour", [&](DrawList& l) { l.add_box(area, tint, solid, edge, none); }, -1},
+      {"clear border: its band unfilled", [&](DrawList& l) { l.add_box(area, tint, clear, edge, none); }, -1},
+      {"border of the same colour", [&](DrawList& l) { l.add_box(area, tint, tint, edge, none); }, 0},
+      {"short of the edge", [&](DrawList& l) { l.add_rect(Rect2(0, 0, 320, 179), tint); }, -1},
+      {"clipped to a part",
+       [&](DrawList& l) {
+         l.push_clip(Rect2(0, 0, 100, 100));
+         l.add_rect(area, tint);
+         l.pop_clip();
+       },
+       -1},
+      {"clip holding the area",
+       [&](DrawList& l) {
+         l.push_clip(Rect2(-5, -5, 400, 400));
+         l.add_rect(area, tint);
+         l.pop_clip();
+       },
+       0},
+      {"opaque", [&](DrawList& l) { l.add_rect(area, solid); }, -1},
+      {"only clear", [&](DrawList& l) { l.add_rect(area, clear); }, -1},
+      {"an opaque cover later hides it",
+       [&](DrawList& l) {
+         l.add_rect(area, tint);
+         l.add_rect(area, solid);
+         l.add_rect(area, tint);
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    c.paint(list);
+    EXPECT_EQ(list.leading_tint(area), c.tint) << c.what;
   }
 }

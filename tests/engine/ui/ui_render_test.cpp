@@ -10,10 +10,17 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "engine/render/camera3d.h"
+#include "engine/render/environment.h"
 #include "engine/render/gl/gl_context.h"
+#include "engine/render/lights.h"
+#include "engine/render/mesh_instance3d.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/render/window.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gl/ui_renderer.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_window.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -348,4 +355,87 @@ TEST(UiRenderer, BatchesWithoutChangingThePicture) {
   renderer.render(all, Vec2(W, H), W, H);
   EXPECT_EQ(renderer.stats().uploads, 0);
   EXPECT_EQ(renderer.stats().draw_calls, batched);
+}
+
+// A translucent colour over the whole window (a storm's shade) is blended in by the
+// 3D view's tone mapping when the window is wired as the game wires it: painted
+// first by the interface, or after paint whose colours can be adjusted to go over
+// it instead (a bordered panel with a soft shadow, a shaded quad, a label). The
+// picture stays within an 8-bit step or two of the interface painting it, with one
+// draw fewer. Drawn on its own, the interface still paints it.
+TEST(UiRenderer, ALeadingTintIsBlendedInByTheViewsToneMapping) {
+  struct Frame {
+    Image image;
+    int ui_draws;
+    bool blended;
+  };
+  auto frame = [](bool wired, bool paint_before) -> Frame {
+    SceneTree tree;
+    auto env = std::make_shared<Environment>();
+    env->background = Environment::Background::Color;
+    env->background_color = Color(0.3f, 0.5f, 0.8f);
+    env->tonemap_mode = Environment::Tonemap::Filmic;
+    tree.root()->add<WorldEnvironment>()->environment = env;
+    tree.root()->add<DirectionalLight3D>()->look_at(Vec3(-0.4f, -1.0f, -0.5f));
+    auto* cam = tree.root()->add<Camera3D>();
+    cam->set_position(Vec3(0, 0.5f, 3));
+    cam->look_at(Vec3(0));
+    tree.root()->add<MeshInstance3D>()->mesh = box_mesh(Vec3(1.0f));
+    auto* layer = static_cast<CanvasLayer*>(tree.root()->add_child(std::make_unique<CanvasLayer>("Hud", 10)));
+    if (paint_before) {
+      auto* panel = layer->add<Panel>("Vitals");
+      auto style = std::make_shared<StyleBoxFlat>(Color(0.12f, 0.1f, 0.08f, 0.75f));
+      style->border_color = Color(0.8f, 0.65f, 0.3f);
+      style->set_border_width_all(2);
+      style->set_corner_radius_all(5);
+      style->shadow_size = 6;
+      style->shadow_offset = Vec2(2, 3);
+      panel->style = style;
+      panel->set_rect(Rect2(8, 8, 90, 44));
+      auto* hp = layer->add<Label>("Hp", "HP 100");
+      hp->font_color = Color(0.95f, 0.9f, 0.8f);
+      hp->set_rect(Rect2(14, 14, 80, 20));
+      layer->add<Control>("Quad")->on_draw = [](Control&, Painter& p) {
+        p.draw_colored_polygon({{110, 50}, {150, 50}, {150, 86}, {110, 86}},
+                               {Color(1, 0, 0), Color(0, 1, 0, 0.6f), Color(0, 0, 1), Color(1, 1, 1, 0.3f)});
+      };
+    }
+    layer->add<ColorRect>("Shade", Color(0.15f, 0.25f, 0.4f, 0.35f))->set_anchors_and_offsets_preset(LayoutPreset::FullRect);
+    layer->add<ColorRect>("Badge", Color(0.9f, 0.8f, 0.3f))->set_rect(Rect2(10, 70, 30, 20));
+
+    GameWindow::Options o;
+    o.width = 160;
+    o.height = 96;
+    o.visible = false;
+    std::string err;
+    auto w = GameWindow::create(tree, o, &err);
+    EXPECT_NE(w, nullptr) << err;
+    if (!w) return {};
+    std::shared_ptr<UiRenderer> ui;
+    if (wired) {
+      ui = attach_interface(*w, tree);
+    } else {
+      ui = std::make_shared<UiRenderer>();
+      GameWindow* win = w.get();
+      w->add_overlay_pass([ui, win, &tree](int fw, int fh) { ui->draw(tree, win->canvas_size(), fw, fh); },
+                          [ui, win, &tree] { return ui->prepare(tree, win->canvas_size()); });
+    }
+    Frame f{w->render_to_image(), ui->stats().draw_calls, w->renderer().output_tint_applied()};
+    return f;
+  };
+  for (bool paint_before : {false, true}) {
+    SCOPED_TRACE(paint_before ? "paint before the tint" : "tint painted first");
+    const Frame painted = frame(false, paint_before), blended = frame(true, paint_before);
+    ASSERT_FALSE(painted.image.empty());
+    ASSERT_EQ(blended.image.data().size(), painted.image.data().size());
+    EXPECT_FALSE(painted.blended);
+    EXPECT_TRUE(blended.blended);
+    EXPECT_EQ(blended.ui_draws, painted.ui_draws - 1);
+    int worst = 0;
+    for (std::size_t i = 0; i < painted.image.data().size(); ++i)
+      worst = std::max(worst, std::abs(int(blended.image.data()[i]) - int(painted.image.data()[i])));
+    EXPECT_LE(worst, paint_before ? 2 : 1);
+    // The shade is there: the sky is darker than its own colour.
+    EXPECT_LT(blended.image.get_pixel(150, 5).b, 0.75f);
+  }
 }
