@@ -135,12 +135,14 @@ constexpr std::pair<std::uint32_t, const char*> kVariantDefines[] = {
 // draws the same to within a step of 8-bit colour.
 constexpr float kTriplanarLean = 0.2f;
 
-// Whether every facet normal, moved by the normal matrix `to_world`, leans less
-// than kTriplanarLean from an axis.
-bool facets_on_axes(const std::vector<Vec3>& facets, const Mat3& to_world) {
+// Whether every facet normal, moved by `basis` as the vertex shader moves normals
+// (a rotation and scale: b (n / s^2)), leans less than kTriplanarLean from an axis.
+bool facets_on_axes(const std::vector<Vec3>& facets, const Mat3& basis) {
   if (facets.empty()) return false;
+  const Vec3 s2 = glm::max(Vec3(glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]), glm::dot(basis[2], basis[2])),
+                           Vec3(1e-12f));
   for (const Vec3& f : facets) {
-    const Vec3 a = glm::abs(to_world * f);
+    const Vec3 a = glm::abs(basis * (f / s2));
     const float most = std::max({a.x, a.y, a.z});
     if (!(glm::dot(a, a) - most * most <= kTriplanarLean * kTriplanarLean * most * most)) return false;
   }
@@ -1626,7 +1628,7 @@ void Renderer::Impl::render_view(Node* owner, World3D* world, Camera3D* camera, 
     const float lean = steepness_scale(basis);
     auto flat = [&](float steepness) { return steepness * lean <= kTriplanarLean; };
     auto on_axes = [&](const gl::GpuSurface& g) {
-      return flat(g.steepness) || (!g.facets.empty() && facets_on_axes(g.facets, glm::transpose(glm::inverse(basis))));
+      return flat(g.steepness) || facets_on_axes(g.facets, basis);
     };
     for (std::size_t s = 0; s < mi->mesh->surfaces.size() && s < gm->surfaces.size(); ++s) {
       Item base;
