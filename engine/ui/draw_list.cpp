@@ -74,10 +74,8 @@ void DrawList::clear() {
 
 namespace {
 
-// Opaque, or clear (leaving the frame as it is), once the renderer stores the
-// colour in 8 bits.
+// Opaque once the renderer stores the colour in 8 bits.
 bool opaque(const Color& c) { return c.a >= 254.5f / 255.0f; }
-bool clear_colour(const Color& c) { return c.a < 0.5f / 255.0f; }
 bool same8(const Color& a, const Color& b) {
   auto to8 = [](float v) { return std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
   return to8(a.r) == to8(b.r) && to8(a.g) == to8(b.g) && to8(a.b) == to8(b.b) && to8(a.a) == to8(b.a);
@@ -142,18 +140,11 @@ int DrawList::last_opaque_cover(const Rect2& area) const {
 
 int DrawList::leading_tint(const Rect2& area) const {
   if (last_opaque_cover(area) >= 0) return -1;
-  auto translucent = [](const Color& c) { return !clear_colour(c) && !opaque(c); };
+  auto translucent = [](const Color& c) { return !clear_in_8_bits(c) && !opaque(c); };
   for (int i = 0; i < static_cast<int>(cmds_.size()); ++i) {
     const DrawCmd& c = cmds_[static_cast<std::size_t>(i)];
+    if (!paints(c)) continue;  // left out when drawn
     const UiVertex* v = c.type == CmdType::Triangles ? &verts_[c.first] : nullptr;
-    // What paints nothing is passed over, as the renderer leaves it out.
-    bool shows = !clear_colour(c.color);
-    if (c.type == CmdType::Box) shows = shows || (bordered(c) && !clear_colour(c.border_color));
-    if (v) {
-      shows = false;
-      for (std::uint32_t k = 0; k < c.count; ++k) shows = shows || !clear_colour(v[k].color);
-    }
-    if (!shows) continue;
     if (c.clip < 0 || contains(clips_[static_cast<std::size_t>(c.clip)], area)) {
       // A border of another colour leaves its band unfilled or painted apart.
       if (plain_box(c) && translucent(c.color) && (!bordered(c) || same8(c.border_color, c.color)) &&
@@ -172,6 +163,22 @@ int DrawList::leading_tint(const Rect2& area) const {
     if (!foldable) return -1;
   }
   return -1;
+}
+
+bool DrawList::paints(const DrawCmd& c) const {
+  switch (c.type) {
+    case CmdType::Box:
+      // A soft shadow has no border.
+      return !clear_in_8_bits(c.color) || (c.blur <= 0 && bordered(c) && !clear_in_8_bits(c.border_color));
+    case CmdType::Triangles:
+      for (std::uint32_t k = 0; k < c.count; ++k)
+        if (!clear_in_8_bits(verts_[c.first + k].color)) return true;
+      return false;
+    case CmdType::Texture:
+    case CmdType::Text:
+      return !clear_in_8_bits(c.color);
+  }
+  return false;
 }
 
 void DrawList::push_clip(const Rect2& r) {

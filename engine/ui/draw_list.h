@@ -15,6 +15,10 @@
 
 namespace engine::ui {
 
+// Whether a colour stores a zero alpha in 8 bits: with premultiplied blending it
+// leaves the frame as it is.
+inline bool clear_in_8_bits(const Color& c) { return c.a < 0.5f / 255.0f; }
+
 class StyleBox;
 
 enum class CmdType : std::uint8_t {
@@ -68,6 +72,9 @@ public:
   // then drawn over it with colours adjusted to match (UiRenderer). None when
   // a texture comes before it or an opaque cover hides what comes before it.
   int leading_tint(const Rect2& area) const;
+  // Whether a command (of this list, or a copy of one) paints anything: the
+  // renderer leaves out what does not.
+  bool paints(const DrawCmd& c) const;
 
   // Clipping: the new clip is the intersection with the current one.
   void push_clip(const Rect2& r);

@@ -49,13 +49,16 @@ GLuint upload_array(GLenum target, const std::vector<T>& v) {
   return b;
 }
 
-}  // namespace
-
+// How far a normal leans from +y: the tangent of its angle (infinite at or below
+// the horizon).
 float steepness(const Vec3& n) {
   const float across = std::sqrt(n.x * n.x + n.z * n.z);
   return n.y > 0.0f ? across / n.y : std::numeric_limits<float>::infinity();
 }
 
+// The distinct normals of a flat-shaded triangle surface (`idx` its indices, none
+// for a triangle list); none when a triangle's normals differ or there are more
+// than kMaxFacets.
 std::vector<Vec3> facet_normals(const Surface& s, const std::vector<std::uint32_t>& idx) {
   const std::size_t n = s.normals.size(), corners = idx.empty() ? n : idx.size();
   if (n != s.positions.size() || corners == 0 || corners % 3 != 0) return {};
@@ -72,6 +75,8 @@ std::vector<Vec3> facet_normals(const Surface& s, const std::vector<std::uint32_
   }
   return facets;
 }
+
+}  // namespace
 
 std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx) {
   const std::vector<Vec3>& positions = s.positions;

@@ -151,13 +151,6 @@ constexpr std::size_t kMaxFacets = 24;
 constexpr float kTileSize = 16.0f;
 constexpr int kMaxTilesAcross = 8;
 std::vector<GpuTile> sort_into_tiles(const Surface& s, std::vector<std::uint32_t>& idx);
-// The distinct normals of a flat-shaded triangle surface (`idx` its indices, none
-// for a triangle list); none when a triangle's normals differ or there are more
-// than kMaxFacets.
-std::vector<Vec3> facet_normals(const Surface& s, const std::vector<std::uint32_t>& idx);
-// How far a normal leans from +y: the tangent of its angle (infinite at or below
-// the horizon).
-float steepness(const Vec3& n);
 
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;

@@ -174,10 +174,6 @@ Color premultiplied_tint(const DrawList& list, int index) {
   return Color(q[0] / 255.0f * a, q[1] / 255.0f * a, q[2] / 255.0f * a, a);
 }
 
-// Whether a colour stores a zero alpha in 8 bits: with premultiplied blending it
-// leaves the frame as it is.
-bool clear(const Color& c) { return c.a < 0.5f / 255.0f; }
-
 // Pixel bounds of a run of vertices.
 struct Bounds {
   Vec2 lo{std::numeric_limits<float>::max()}, hi{std::numeric_limits<float>::lowest()};
@@ -354,9 +350,7 @@ struct UiRenderer::Impl {
     }
     const Vec2 centre = (p0 + p1) * 0.5f, half = (p1 - p0) * 0.5f;
     if (half.x <= 0 || half.y <= 0) return;
-    const bool bordered = c.blur <= 0 && (c.border[0] > 0 || c.border[1] > 0 || c.border[2] > 0 || c.border[3] > 0);
-    const bool clear_fill = clear(c.color);
-    if (clear_fill && (!bordered || clear(c.border_color))) return;
+    const bool clear_fill = clear_in_8_bits(c.color);  // (drawn only when it paints)
     const float grow = c.blur > 0 ? c.blur * k + 1 : 1;
     GpuVertex v{};
     put_color(v.color, c.color);
@@ -482,14 +476,12 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h, i
       folded.border_color = fold_tint(folded.border_color, tint);
     }
     const DrawCmd& c = fold ? folded : cmds[ci];
+    if (!list.paints(c)) continue;
     switch (c.type) {
       case CmdType::Box:
         m.box(c, s);
         break;
       case CmdType::Triangles: {
-        bool shows = false;
-        for (std::uint32_t i = 0; i < c.count && !shows; ++i) shows = !clear(list.vertices()[c.first + i].color);
-        if (!shows) break;
         const bool plain = !c.stroke && !c.texture;
         const float mode = c.stroke ? kStroke : c.texture ? (c.texture->srgb ? kTexSrgb : kTexLinear) : kSolid;
         const float k = c.stroke ? (s.x + s.y) * 0.5f : 1.0f;  // stroke distances are in pixels
@@ -503,7 +495,6 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h, i
         break;
       }
       case CmdType::Texture: {
-        if (clear(c.color)) break;
         const float mode = c.texture->srgb ? kTexSrgb : kTexLinear;
         m.use(c.texture, c.clip, mode);
         const Vec2 a = c.rect.position * s, b = c.rect.end() * s;
@@ -513,7 +504,6 @@ void UiRenderer::render(const DrawList& list, Vec2 canvas, int fb_w, int fb_h, i
         break;
       }
       case CmdType::Text:
-        if (clear(c.color)) break;
         m.use(c.font->atlas().get(), c.clip, kGlyph);
         m.text(c, list.text(c), s);
         break;
